@@ -1,0 +1,46 @@
+// BackendState: the one shared value of the back end. Copies share every part; each part has
+// its own lock and no operation holds two of them at once. Built once at start-up and handed
+// to every command as "state"; job threads hold copies.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "ftp/pools.h"
+#include "jobs/registry.h"
+#include "secrets/credential_store.h"
+#include "sites/site.h"
+
+namespace sk {
+
+// The site list. Readers copy what they need under the lock and release it at once.
+struct SiteList {
+  std::mutex lock;  // not re-entrant
+  std::vector<Site> sites;  // guarded by lock
+};
+
+// The master-password gate.
+struct MasterState {
+  std::mutex lock;
+  std::optional<std::chrono::steady_clock::time_point> unlocked_until;  // guarded by lock
+};
+
+struct BackendState {
+  std::filesystem::path data_dir;
+  std::shared_ptr<SiteList> sites;
+  std::shared_ptr<FtpPools> pools;
+  std::shared_ptr<JobRegistry> jobs;
+  std::shared_ptr<std::mutex> history_lock;  // serialises each sync-history rewrite
+  std::shared_ptr<MasterState> master;
+  std::shared_ptr<CredentialStore> secrets;  // the keyring in the product, a fake in unit tests
+};
+
+// A state with the given folder, list and store, and every other part fresh and empty.
+BackendState make_backend_state(std::filesystem::path data_dir, std::vector<Site> sites,
+                                std::shared_ptr<CredentialStore> secrets);
+
+}  // namespace sk
