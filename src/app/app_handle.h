@@ -22,11 +22,14 @@ class Windows {
   virtual bool close(const std::string& label) = 0;
 };
 
+class SplashStart;  // see app/splash.h
+
 struct AppHandle {
   std::shared_ptr<MainThread> main_thread;
   std::shared_ptr<EventSink> events;
   std::shared_ptr<Windows> windows;
   std::shared_ptr<TaskPool> tasks;  // runs the commands that run as tasks and their blocking work
+  std::shared_ptr<SplashStart> splash_start;  // the instant the splash window was shown
   std::string version = STAGEKEEPER_VERSION;
 };
 

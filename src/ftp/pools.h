@@ -17,3 +17,11 @@ struct FtpPools {
 };
 
 }  // namespace sk
+
+namespace sk {
+
+// Closes the idle pooled connections of one site with QUIT; the pool itself stays.
+// Never holds a lock across network traffic.
+void disconnect_site(FtpPools& pools, const std::string& site_id);
+
+}  // namespace sk

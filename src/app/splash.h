@@ -1,0 +1,39 @@
+// The splash reveal: the main window replaces the splash window, never earlier than 1.6 s
+// after the splash was shown. reveal_main_window may be called from any thread, any number
+// of times; the window changes happen later on the main thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "app/app_handle.h"
+
+namespace sk {
+
+inline constexpr std::chrono::nanoseconds kMinimumSplashTime{1'600'000'000};
+inline constexpr std::chrono::seconds kSplashFallbackDelay{10};
+
+// The instant the splash was shown, written at most once (the first write wins).
+class SplashStart {
+ public:
+  void set(std::chrono::steady_clock::time_point t);
+  std::optional<std::chrono::steady_clock::time_point> get() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<std::chrono::steady_clock::time_point> at_;  // guarded by mu_
+};
+
+// The remaining splash time at `now`: 1.6 s minus the time since `start`, never negative;
+// zero when no start was recorded.
+std::chrono::nanoseconds remaining_splash_time(
+    std::optional<std::chrono::steady_clock::time_point> start,
+    std::chrono::steady_clock::time_point now);
+
+// Starts a short-lived thread that waits out the remaining splash time and then, on the main
+// thread, shows and focuses "main" and closes "splash".
+void reveal_main_window(const AppHandle& app);
+
+}  // namespace sk
