@@ -1,0 +1,690 @@
+#include "core/json_reader.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/unicode.h"
+
+namespace sk {
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text between double quotes with backslash escapes, as the error texts show strings.
+std::string quote_for_message(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+JsonSource::Kind kind_of(const nlohmann::json& v) {
+  using K = JsonSource::Kind;
+  switch (v.type()) {
+    case nlohmann::json::value_t::null: return K::Null;
+    case nlohmann::json::value_t::boolean: return K::Bool;
+    case nlohmann::json::value_t::number_unsigned: return K::Unsigned;
+    case nlohmann::json::value_t::number_integer:
+      return v.get<int64_t>() < 0 ? K::Negative : K::Unsigned;
+    case nlohmann::json::value_t::number_float: return K::Float;
+    case nlohmann::json::value_t::string: return K::String;
+    case nlohmann::json::value_t::array: return K::Array;
+    default: return K::Object;
+  }
+}
+
+}  // namespace
+
+std::string format_float(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+  std::string out(buf, r.ptr);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+std::string describe_scalar(const JsonScalar& s) {
+  switch (s.kind) {
+    case JsonScalar::Kind::Null: return "null";
+    case JsonScalar::Kind::Bool: return std::string("boolean `") + (s.boolean ? "true" : "false") + "`";
+    case JsonScalar::Kind::Unsigned: return "integer `" + std::to_string(s.unsigned_value) + "`";
+    case JsonScalar::Kind::Negative: return "integer `" + std::to_string(s.negative_value) + "`";
+    case JsonScalar::Kind::Float: return "floating point `" + format_float(s.float_value) + "`";
+    case JsonScalar::Kind::String: return "string " + quote_for_message(s.text);
+  }
+  return "null";
+}
+
+std::string describe_value(const nlohmann::json& v) {
+  JsonScalar s;
+  switch (kind_of(v)) {
+    case JsonSource::Kind::Array: return "sequence";
+    case JsonSource::Kind::Object: return "map";
+    case JsonSource::Kind::Null: return "null";
+    case JsonSource::Kind::Bool:
+      s.kind = JsonScalar::Kind::Bool;
+      s.boolean = v.get<bool>();
+      break;
+    case JsonSource::Kind::Unsigned:
+      s.kind = JsonScalar::Kind::Unsigned;
+      s.unsigned_value = v.get<uint64_t>();
+      break;
+    case JsonSource::Kind::Negative:
+      s.kind = JsonScalar::Kind::Negative;
+      s.negative_value = v.get<int64_t>();
+      break;
+    case JsonSource::Kind::Float:
+      s.kind = JsonScalar::Kind::Float;
+      s.float_value = v.get<double>();
+      break;
+    case JsonSource::Kind::String:
+      s.kind = JsonScalar::Kind::String;
+      s.text = v.get<std::string>();
+      break;
+  }
+  return describe_scalar(s);
+}
+
+// ---- JsonTextSource ----
+
+JsonTextSource::JsonTextSource(std::string_view text) : text_(text) {}
+
+void JsonTextSource::skip_ws() {
+  while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
+}
+
+Error JsonTextSource::error_at(std::string message, size_t index) {
+  size_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < index && i < text_.size(); ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return Error{message + " at line " + std::to_string(line) + " column " +
+               std::to_string(index - line_start)};
+}
+
+Error JsonTextSource::peek_error(std::string message) {
+  return error_at(std::move(message), std::min(text_.size(), pos_ + 1));
+}
+
+Error JsonTextSource::error(std::string message) { return error_at(std::move(message), pos_); }
+
+Status JsonTextSource::check_depth() {
+  if (frames_.size() + 1 >= static_cast<size_t>(kJsonDepthLimit))
+    return peek_error("recursion limit exceeded");
+  return {};
+}
+
+Result<JsonSource::Kind> JsonTextSource::peek() {
+  skip_ws();
+  if (after_key_) {
+    if (pos_ >= text_.size()) return peek_error("EOF while parsing an object");
+    if (text_[pos_] != ':') return peek_error("expected `:`");
+    ++pos_;
+    skip_ws();
+    after_key_ = false;
+  }
+  if (pos_ >= text_.size()) return peek_error("EOF while parsing a value");
+  char c = text_[pos_];
+  switch (c) {
+    case 'n': return Kind::Null;
+    case 't':
+    case 'f': return Kind::Bool;
+    case '"': return Kind::String;
+    case '[': return Kind::Array;
+    case '{': return Kind::Object;
+    default: break;
+  }
+  if (c != '-' && !is_digit(c)) return peek_error("expected value");
+  // Classify the number without consuming it.
+  size_t i = pos_;
+  bool neg = text_[i] == '-';
+  if (neg) ++i;
+  bool is_float = false;
+  size_t digits_start = i;
+  while (i < text_.size() && is_digit(text_[i])) ++i;
+  if (i < text_.size() && (text_[i] == '.' || text_[i] == 'e' || text_[i] == 'E')) is_float = true;
+  std::string_view digits = text_.substr(digits_start, i - digits_start);
+  if (is_float) return Kind::Float;
+  if (!neg) {
+    uint64_t u;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), u);
+    return r.ec == std::errc() ? Kind::Unsigned : Kind::Float;
+  }
+  uint64_t mag;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), mag);
+  if (r.ec != std::errc() || mag == 0 || mag > (uint64_t{1} << 63)) return Kind::Float;
+  return Kind::Negative;
+}
+
+Status JsonTextSource::parse_ident(std::string_view rest) {
+  for (char expected : rest) {
+    if (pos_ >= text_.size()) return error_at("EOF while parsing a value", text_.size());
+    if (text_[pos_] != expected) return error_at("expected ident", pos_ + 1);
+    ++pos_;
+  }
+  return {};
+}
+
+Result<std::string> JsonTextSource::parse_string() {
+  ++pos_;  // opening quote
+  std::string out;
+  for (;;) {
+    if (pos_ >= text_.size()) return error_at("EOF while parsing a string", text_.size());
+    auto c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"') {
+      ++pos_;
+      break;
+    }
+    if (c < 0x20) {
+      return error_at("control character (\\u0000-\\u001F) found while parsing a string",
+                      pos_ + 1);
+    }
+    if (c != '\\') {
+      out += static_cast<char>(c);
+      ++pos_;
+      continue;
+    }
+    ++pos_;
+    if (pos_ >= text_.size()) return error_at("EOF while parsing a string", text_.size());
+    char e = text_[pos_++];
+    switch (e) {
+      case '"': out += '"'; continue;
+      case '\\': out += '\\'; continue;
+      case '/': out += '/'; continue;
+      case 'b': out += '\b'; continue;
+      case 'f': out += '\f'; continue;
+      case 'n': out += '\n'; continue;
+      case 'r': out += '\r'; continue;
+      case 't': out += '\t'; continue;
+      case 'u': break;
+      default: return error_at("invalid escape", pos_);
+    }
+    auto hex4 = [this]() -> Result<uint32_t> {
+      uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (pos_ >= text_.size()) return error_at("EOF while parsing a string", text_.size());
+        int h = hex_value(text_[pos_++]);
+        if (h < 0) return error_at("invalid escape", pos_);
+        v = v * 16 + static_cast<uint32_t>(h);
+      }
+      return v;
+    };
+    auto first = hex4();
+    if (!first) return std::move(first).take_error();
+    uint32_t cp = *first;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return error_at("lone leading surrogate in hex escape", pos_);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
+        return error_at("unexpected end of hex escape", std::min(text_.size(), pos_ + 1));
+      pos_ += 2;
+      auto second = hex4();
+      if (!second) return std::move(second).take_error();
+      if (*second < 0xDC00 || *second > 0xDFFF) return error_at("invalid unicode code point", pos_);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+    }
+    append_utf8(out, cp);
+  }
+  if (!is_valid_utf8(out)) return error_at("invalid unicode code point", pos_);
+  return out;
+}
+
+Result<JsonScalar> JsonTextSource::parse_number() {
+  size_t start = pos_;
+  bool neg = text_[pos_] == '-';
+  if (neg) ++pos_;
+  if (pos_ >= text_.size()) return error_at("EOF while parsing a value", text_.size());
+  if (!is_digit(text_[pos_])) return error_at("invalid number", pos_ + 1);
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < text_.size() && is_digit(text_[pos_])) return error_at("invalid number", pos_ + 1);
+  } else {
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  bool is_float = false;
+  bool negative_exponent = false;
+  if (pos_ < text_.size() && text_[pos_] == '.') {
+    is_float = true;
+    ++pos_;
+    if (pos_ >= text_.size()) return error_at("EOF while parsing a value", text_.size());
+    if (!is_digit(text_[pos_])) return error_at("invalid number", pos_ + 1);
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    is_float = true;
+    ++pos_;
+    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+      negative_exponent = text_[pos_] == '-';
+      ++pos_;
+    }
+    if (pos_ >= text_.size()) return error_at("EOF while parsing a value", text_.size());
+    if (!is_digit(text_[pos_])) return error_at("invalid number", pos_ + 1);
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  std::string_view token = text_.substr(start, pos_ - start);
+  JsonScalar s;
+  if (!is_float) {
+    std::string_view digits = neg ? token.substr(1) : token;
+    uint64_t mag = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), mag);
+    bool fits = r.ec == std::errc();
+    if (!neg && fits) {
+      s.kind = JsonScalar::Kind::Unsigned;
+      s.unsigned_value = mag;
+      return s;
+    }
+    if (neg && fits && mag != 0 && mag <= (uint64_t{1} << 63)) {
+      s.kind = JsonScalar::Kind::Negative;
+      s.negative_value = static_cast<int64_t>(0 - mag);
+      return s;
+    }
+  }
+  s.kind = JsonScalar::Kind::Float;
+  auto r = std::from_chars(token.data(), token.data() + token.size(), s.float_value);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (!negative_exponent) return error_at("number out of range", pos_);
+    s.float_value = neg ? -0.0 : 0.0;  // underflow reads as zero
+  }
+  return s;
+}
+
+Result<JsonScalar> JsonTextSource::read_scalar() {
+  auto kind = peek();
+  if (!kind) return std::move(kind).take_error();
+  JsonScalar s;
+  switch (*kind) {
+    case Kind::Null: {
+      ++pos_;
+      if (auto st = parse_ident("ull"); !st) return std::move(st).take_error();
+      return s;
+    }
+    case Kind::Bool: {
+      s.kind = JsonScalar::Kind::Bool;
+      s.boolean = text_[pos_] == 't';
+      ++pos_;
+      if (auto st = parse_ident(s.boolean ? "rue" : "alse"); !st) return std::move(st).take_error();
+      return s;
+    }
+    case Kind::String: {
+      auto str = parse_string();
+      if (!str) return std::move(str).take_error();
+      s.kind = JsonScalar::Kind::String;
+      s.text = std::move(*str);
+      return s;
+    }
+    case Kind::Array:
+    case Kind::Object: return peek_error("expected value");
+    default: return parse_number();
+  }
+}
+
+Status JsonTextSource::begin_array() {
+  auto kind = peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != Kind::Array) return peek_error("expected value");
+  if (auto st = check_depth(); !st) return st;
+  ++pos_;
+  frames_.push_back({false, true});
+  return {};
+}
+
+Status JsonTextSource::begin_object() {
+  auto kind = peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != Kind::Object) return peek_error("expected value");
+  if (auto st = check_depth(); !st) return st;
+  ++pos_;
+  frames_.push_back({true, true});
+  return {};
+}
+
+Result<bool> JsonTextSource::next_element() {
+  skip_ws();
+  if (pos_ >= text_.size()) return peek_error("EOF while parsing a list");
+  Frame& f = frames_.back();
+  if (text_[pos_] == ']') {
+    ++pos_;
+    frames_.pop_back();
+    return false;
+  }
+  if (f.first) {
+    f.first = false;
+    return true;
+  }
+  if (text_[pos_] != ',') return peek_error("expected `,` or `]`");
+  ++pos_;
+  skip_ws();
+  if (pos_ < text_.size() && text_[pos_] == ']') return peek_error("trailing comma");
+  return true;
+}
+
+Result<std::optional<std::string>> JsonTextSource::next_key() {
+  skip_ws();
+  if (pos_ >= text_.size()) return peek_error("EOF while parsing an object");
+  Frame& f = frames_.back();
+  if (text_[pos_] == '}') {
+    ++pos_;
+    frames_.pop_back();
+    return std::optional<std::string>();
+  }
+  if (!f.first) {
+    if (text_[pos_] != ',') return peek_error("expected `,` or `}`");
+    ++pos_;
+    skip_ws();
+    if (pos_ < text_.size() && text_[pos_] == '}') return peek_error("trailing comma");
+  }
+  f.first = false;
+  if (pos_ >= text_.size()) return peek_error("EOF while parsing a value");
+  if (text_[pos_] != '"') return peek_error("key must be a string");
+  auto key = parse_string();
+  if (!key) return std::move(key).take_error();
+  after_key_ = true;
+  return std::optional<std::string>(std::move(*key));
+}
+
+Status JsonTextSource::skip_value() {
+  auto kind = peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind == Kind::Array) {
+    if (auto st = begin_array(); !st) return st;
+    for (;;) {
+      auto more = next_element();
+      if (!more) return std::move(more).take_error();
+      if (!*more) return {};
+      if (auto st = skip_value(); !st) return st;
+    }
+  }
+  if (*kind == Kind::Object) {
+    if (auto st = begin_object(); !st) return st;
+    for (;;) {
+      auto key = next_key();
+      if (!key) return std::move(key).take_error();
+      if (!*key) return {};
+      if (auto st = skip_value(); !st) return st;
+    }
+  }
+  auto s = read_scalar();
+  if (!s) return std::move(s).take_error();
+  return {};
+}
+
+Error JsonTextSource::invalid_type(std::string_view expected) {
+  auto kind = peek();
+  if (!kind) return std::move(kind).take_error();
+  std::string found;
+  if (*kind == Kind::Array) {
+    found = "sequence";
+  } else if (*kind == Kind::Object) {
+    found = "map";
+  } else {
+    auto s = read_scalar();
+    if (!s) return std::move(s).take_error();
+    found = describe_scalar(*s);
+  }
+  return error("invalid type: " + found + ", expected " + std::string(expected));
+}
+
+Error JsonTextSource::too_many_elements() {
+  skip_ws();
+  if (pos_ < text_.size() && text_[pos_] == ',') {
+    ++pos_;
+    skip_ws();
+  }
+  return peek_error("trailing characters");
+}
+
+Status JsonTextSource::finish() {
+  skip_ws();
+  if (pos_ < text_.size()) return peek_error("trailing characters");
+  return {};
+}
+
+// ---- JsonValueSource ----
+
+JsonValueSource::JsonValueSource(const nlohmann::json& value) : next_value_(&value) {}
+
+Result<JsonSource::Kind> JsonValueSource::peek() {
+  const nlohmann::json* v = next_value_;
+  if (!v) return Error{"no value to read"};
+  return kind_of(*v);
+}
+
+Result<JsonScalar> JsonValueSource::read_scalar() {
+  const nlohmann::json* v = next_value_;
+  if (!v) return Error{"no value to read"};
+  JsonScalar s;
+  switch (kind_of(*v)) {
+    case Kind::Null: break;
+    case Kind::Bool:
+      s.kind = JsonScalar::Kind::Bool;
+      s.boolean = v->get<bool>();
+      break;
+    case Kind::Unsigned:
+      s.kind = JsonScalar::Kind::Unsigned;
+      s.unsigned_value = v->get<uint64_t>();
+      break;
+    case Kind::Negative:
+      s.kind = JsonScalar::Kind::Negative;
+      s.negative_value = v->get<int64_t>();
+      break;
+    case Kind::Float:
+      s.kind = JsonScalar::Kind::Float;
+      s.float_value = v->get<double>();
+      break;
+    case Kind::String:
+      s.kind = JsonScalar::Kind::String;
+      s.text = v->get<std::string>();
+      break;
+    default: return Error{"expected a scalar value"};
+  }
+  next_value_ = nullptr;
+  return s;
+}
+
+Status JsonValueSource::begin_array() {
+  if (!next_value_ || !next_value_->is_array()) return Error{"expected an array"};
+  frames_.push_back({next_value_, next_value_->begin()});
+  next_value_ = nullptr;
+  return {};
+}
+
+Status JsonValueSource::begin_object() {
+  if (!next_value_ || !next_value_->is_object()) return Error{"expected an object"};
+  frames_.push_back({next_value_, next_value_->begin()});
+  next_value_ = nullptr;
+  return {};
+}
+
+Result<bool> JsonValueSource::next_element() {
+  Frame& f = frames_.back();
+  if (f.it == f.container->end()) {
+    frames_.pop_back();
+    return false;
+  }
+  next_value_ = &*f.it;
+  ++f.it;
+  return true;
+}
+
+Result<std::optional<std::string>> JsonValueSource::next_key() {
+  Frame& f = frames_.back();
+  if (f.it == f.container->end()) {
+    frames_.pop_back();
+    return std::optional<std::string>();
+  }
+  std::string key = f.it.key();
+  next_value_ = &f.it.value();
+  ++f.it;
+  return std::optional<std::string>(std::move(key));
+}
+
+Status JsonValueSource::skip_value() {
+  next_value_ = nullptr;
+  return {};
+}
+
+Error JsonValueSource::invalid_type(std::string_view expected) {
+  std::string found = next_value_ ? describe_value(*next_value_) : "null";
+  next_value_ = nullptr;
+  return Error{"invalid type: " + found + ", expected " + std::string(expected)};
+}
+
+Error JsonValueSource::too_many_elements() {
+  size_t n = frames_.empty() ? 0 : frames_.back().container->size();
+  return Error{"invalid length " + std::to_string(n) + ", expected fewer elements in array"};
+}
+
+// ---- parse_json ----
+
+namespace {
+
+Result<nlohmann::json> build_value(JsonTextSource& src) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind == JsonSource::Kind::Array) {
+    if (auto st = src.begin_array(); !st) return std::move(st).take_error();
+    nlohmann::json arr = nlohmann::json::array();
+    for (;;) {
+      auto more = src.next_element();
+      if (!more) return std::move(more).take_error();
+      if (!*more) return arr;
+      auto v = build_value(src);
+      if (!v) return v;
+      arr.push_back(std::move(*v));
+    }
+  }
+  if (*kind == JsonSource::Kind::Object) {
+    if (auto st = src.begin_object(); !st) return std::move(st).take_error();
+    nlohmann::json obj = nlohmann::json::object();
+    for (;;) {
+      auto key = src.next_key();
+      if (!key) return std::move(key).take_error();
+      if (!*key) return obj;
+      auto v = build_value(src);
+      if (!v) return v;
+      obj[**key] = std::move(*v);  // a repeated key keeps its last value
+    }
+  }
+  auto s = src.read_scalar();
+  if (!s) return std::move(s).take_error();
+  switch (s->kind) {
+    case JsonScalar::Kind::Null: return nlohmann::json(nullptr);
+    case JsonScalar::Kind::Bool: return nlohmann::json(s->boolean);
+    case JsonScalar::Kind::Unsigned: return nlohmann::json(s->unsigned_value);
+    case JsonScalar::Kind::Negative: return nlohmann::json(s->negative_value);
+    case JsonScalar::Kind::Float: return nlohmann::json(s->float_value);
+    case JsonScalar::Kind::String: return nlohmann::json(std::move(s->text));
+  }
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+  JsonTextSource src(text);
+  auto v = build_value(src);
+  if (!v) return v;
+  if (auto st = src.finish(); !st) return std::move(st).take_error();
+  return v;
+}
+
+// ---- typed readers ----
+
+Result<std::string> read_string(JsonSource& src) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != JsonSource::Kind::String) return src.invalid_type("a string");
+  auto s = src.read_scalar();
+  if (!s) return std::move(s).take_error();
+  return std::move(s->text);
+}
+
+Result<bool> read_bool(JsonSource& src) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != JsonSource::Kind::Bool) return src.invalid_type("a boolean");
+  auto s = src.read_scalar();
+  if (!s) return std::move(s).take_error();
+  return s->boolean;
+}
+
+Result<uint64_t> read_unsigned(JsonSource& src, uint64_t max, std::string_view expected) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != JsonSource::Kind::Unsigned && *kind != JsonSource::Kind::Negative)
+    return src.invalid_type(expected);
+  auto s = src.read_scalar();
+  if (!s) return std::move(s).take_error();
+  if (s->kind == JsonScalar::Kind::Negative || s->unsigned_value > max) {
+    return src.error("invalid value: " + describe_scalar(*s) + ", expected " +
+                     std::string(expected));
+  }
+  return s->unsigned_value;
+}
+
+Result<std::vector<std::string>> read_string_list(JsonSource& src) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != JsonSource::Kind::Array) return src.invalid_type("a sequence");
+  if (auto st = src.begin_array(); !st) return std::move(st).take_error();
+  std::vector<std::string> out;
+  for (;;) {
+    auto more = src.next_element();
+    if (!more) return std::move(more).take_error();
+    if (!*more) return out;
+    auto s = read_string(src);
+    if (!s) return std::move(s).take_error();
+    out.push_back(std::move(*s));
+  }
+}
+
+}  // namespace sk
