@@ -21,6 +21,8 @@ namespace sk {
 struct SiteList {
   std::mutex lock;  // not re-entrant
   std::vector<Site> sites;  // guarded by lock
+  // "sites.json" could not be read at start: it is renamed aside before the first save.
+  bool set_aside_file = false;  // guarded by lock
 };
 
 // The master-password gate.

@@ -1,11 +1,72 @@
 #include "app/dispatcher.h"
 
+#include <exception>
+#include <unordered_map>
+
+#include "app/command_table.h"
+#include "app/site_commands.h"
+
 namespace sk {
+namespace {
+
+// Every subsystem's commands, gathered once.
+const std::unordered_map<std::string, Command>& command_index() {
+  static const std::unordered_map<std::string, Command> index = [] {
+    CommandTable table;
+    add_site_commands(table);
+    std::unordered_map<std::string, Command> by_name;
+    for (auto& c : table) by_name.emplace(c.name, std::move(c));
+    return by_name;
+  }();
+  return index;
+}
+
+Result<std::string> run_guarded(const Command& command, const AppHandle& app, const Args& args) {
+  try {
+    return command.body(app, args);
+  } catch (const std::exception& e) {
+    return fail("Befehl " + command.name + " ist abgebrochen: " + e.what());
+  } catch (...) {
+    return fail("Befehl " + command.name + " ist abgebrochen");
+  }
+}
+
+}  // namespace
 
 std::string command_not_found(const std::string& command) {
   return "Command " + command + " not found";
 }
 
-bool invoke_handler(const AppHandle&, const BackendState*, Request, Reply) { return false; }
+Result<std::string> reply_text(Result<std::string> text) {
+  if (!text) return text;
+  return json_string(*text);
+}
+
+Result<std::string> reply_u64(Result<uint64_t> n) {
+  if (!n) return std::move(n).take_error();
+  return std::to_string(*n);
+}
+
+bool invoke_handler(const AppHandle& app, const BackendState* state, Request request,
+                    Reply reply) {
+  const auto& index = command_index();
+  auto it = index.find(request.command);
+  if (it == index.end()) return false;
+  const Command& command = it->second;
+  if (command.runs == RunsOn::MainThread || !app.tasks) {
+    Args args(request.command, request.payload, state);
+    reply(run_guarded(command, app, args));
+    return true;
+  }
+  // The state lives for the whole process; the task holds its own copy of the handles.
+  std::optional<BackendState> state_copy;
+  if (state) state_copy = *state;
+  app.tasks->post([&command, app, state_copy = std::move(state_copy),
+                   request = std::move(request), reply = std::move(reply)] {
+    Args args(request.command, request.payload, state_copy ? &*state_copy : nullptr);
+    reply(run_guarded(command, app, args));
+  });
+  return true;
+}
 
 }  // namespace sk

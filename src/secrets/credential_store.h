@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 
@@ -16,12 +17,13 @@ inline constexpr const char* kCredentialService = "tw-stagekeeper";
 inline constexpr const char* kMasterKey = "__master__";
 
 // What a read found. `Missing` (no such entry) and `Unavailable` (the store could not be
-// reached or refused) are told apart, although the callers of read_password fold both.
+// reached or refused, or the entry holds something that is not UTF-8 text without NUL) are
+// told apart, although the callers of read_password fold both.
 struct SecretLookup {
   enum class Kind { Found, Missing, Unavailable };
   Kind kind = Kind::Missing;
   std::string secret;  // when Found
-  std::string error;   // when Unavailable: the store's own text
+  std::string error;   // when Unavailable: unreachable_store_text or store_failure_text
 };
 
 class CredentialStore {
@@ -34,18 +36,46 @@ class CredentialStore {
   virtual Status remove(const std::string& key) = 0;
 };
 
-// The product's store: the freedesktop Secret Service through libsecret.
+// The texts a backend gives for its failures, with the store's own message as `detail`:
+// "Couldn't access platform secure storage: {}" when the store cannot be reached or is locked,
+// "Platform secure storage failure: {}" for every other refusal.
+std::string unreachable_store_text(std::string_view detail);
+std::string store_failure_text(std::string_view detail);
+
+// The description of one entry, built and checked before any call to the store.
+struct CredentialEntry {
+  std::string key;      // also the entry's user name
+  std::string target;   // "{key}.tw-stagekeeper"
+  std::string alias;    // always empty
+  std::string comment;  // informational, never read back
+};
+
+// "{key}.tw-stagekeeper": the name under which the entry of `key` is known to the store.
+std::string credential_target(const std::string& key);
+
+// The entry for `key`, or the limit error, without prefix: "Attribute 'user' is longer than
+// platform limit of 513 chars" (and likewise for target, alias and comment), or
+// "Invalid argument (os error 22)" for a key holding a NUL or not being UTF-8. Touches no
+// stored data.
+Result<CredentialEntry> open_credential(const std::string& key);
+
+// The product's store: the freedesktop Secret Service through libsecret. It talks to the
+// session bus only and never keeps an entry anywhere else.
 std::shared_ptr<CredentialStore> make_secret_service_store();
 
 // A store that keeps entries in memory, for unit tests.
 std::shared_ptr<CredentialStore> make_memory_store();
 
 // The secret under `key`, or none on every failure (limits, missing entry, store unreachable,
-// an undecodable secret). Nothing is reported.
+// an undecodable secret). Nothing is reported. The caller owns the returned copy and should
+// wipe it (wipe_secret) when done.
 std::optional<std::string> read_password(CredentialStore& store, const std::string& key);
 
 // Stores `secret` under `key`. Fails with the limit text for an over-long key, or with
-// "Passwort speichern fehlgeschlagen: {}" when the write fails.
+// "Passwort speichern fehlgeschlagen: {}" when the write fails: a secret of more than 1280
+// UTF-16 code units ("Attribute 'password encoded as UTF-16' is longer than platform limit of
+// 2560 chars"), a secret holding a NUL or not being UTF-8 ("Invalid argument (os error 22)"),
+// or the store's own text.
 Status store_password(CredentialStore& store, const std::string& key, const std::string& secret);
 
 // Deletes the entry under `key`; every failure is ignored.

@@ -1,0 +1,76 @@
+#include "app/command_args.h"
+
+#include "core/json_reader.h"
+
+namespace sk {
+
+Error Args::wrap(const char* key, const std::string& reason) const {
+  return Error{"invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason};
+}
+
+Result<const BackendState*> Args::state() const {
+  if (!state_) return wrap("state", "the back end is not ready yet");
+  return state_;
+}
+
+Result<const nlohmann::json*> Args::value(const char* key) const {
+  if (!payload_) {
+    return wrap(key, "command " + command_ + " expected a value for key " + key +
+                         " but the IPC call used a bytes payload");
+  }
+  if (!payload_->is_object() || !payload_->contains(key))
+    return wrap(key, "command " + command_ + " missing required key " + key);
+  return &(*payload_)[key];
+}
+
+Result<std::string> Args::text(const char* key) const {
+  auto v = value(key);
+  if (!v) return std::move(v).take_error();
+  JsonValueSource src(**v);
+  auto r = read_string(src);
+  if (!r) return wrap(key, r.error());
+  return r;
+}
+
+Result<std::optional<std::string>> Args::optional_text(const char* key) const {
+  if (!payload_) {
+    return wrap(key, "command " + command_ + " expected a value for key " + key +
+                         " but the IPC call used a bytes payload");
+  }
+  if (!payload_->is_object() || !payload_->contains(key)) return std::optional<std::string>();
+  const auto& v = (*payload_)[key];
+  if (v.is_null()) return std::optional<std::string>();
+  JsonValueSource src(v);
+  auto r = read_string(src);
+  if (!r) return wrap(key, r.error());
+  return std::optional<std::string>(std::move(*r));
+}
+
+Result<std::vector<std::string>> Args::text_list(const char* key) const {
+  auto v = value(key);
+  if (!v) return std::move(v).take_error();
+  JsonValueSource src(**v);
+  auto r = read_string_list(src);
+  if (!r) return wrap(key, r.error());
+  return r;
+}
+
+Result<bool> Args::flag(const char* key) const {
+  auto v = value(key);
+  if (!v) return std::move(v).take_error();
+  JsonValueSource src(**v);
+  auto r = read_bool(src);
+  if (!r) return wrap(key, r.error());
+  return r;
+}
+
+Result<uint64_t> Args::number(const char* key) const {
+  auto v = value(key);
+  if (!v) return std::move(v).take_error();
+  JsonValueSource src(**v);
+  auto r = read_unsigned(src, UINT64_MAX, "u64");
+  if (!r) return wrap(key, r.error());
+  return r;
+}
+
+}  // namespace sk

@@ -1,0 +1,54 @@
+// Reading a command's named arguments from its payload, with the answer texts the page
+// expects: "invalid args `{key}` for command `{command}`: {reason}". Used on whichever thread
+// runs the command. An Args must not outlive the payload it reads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/backend_state.h"
+#include "core/result.h"
+
+namespace sk {
+
+class Args {
+ public:
+  Args(const std::string& command, const std::optional<nlohmann::json>& payload,
+       const BackendState* state)
+      : command_(command), payload_(payload), state_(state) {}
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
+  Result<const BackendState*> state() const;
+  Result<std::string> text(const char* key) const;
+  Result<std::optional<std::string>> optional_text(const char* key) const;
+  Result<std::vector<std::string>> text_list(const char* key) const;
+  Result<bool> flag(const char* key) const;
+  Result<uint64_t> number(const char* key) const;
+  // The raw value under `key` (the record kinds read it further with `record`).
+  Result<const nlohmann::json*> value(const char* key) const;
+
+  // A record read by `reader` from the value under `key`; its message is wrapped.
+  template <class T, class Reader>
+  Result<T> record(const char* key, Reader reader) const {
+    auto v = value(key);
+    if (!v) return std::move(v).take_error();
+    auto r = reader(**v);
+    if (!r) return wrap(key, r.error());
+    return r;
+  }
+
+  const std::string& command() const { return command_; }
+
+ private:
+  Error wrap(const char* key, const std::string& reason) const;
+
+  const std::string& command_;
+  const std::optional<nlohmann::json>& payload_;
+  const BackendState* state_;
+};
+
+}  // namespace sk

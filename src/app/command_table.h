@@ -1,0 +1,45 @@
+// The command table: each command's name, where it runs and its body. Each subsystem's
+// command file adds its commands with an add_*_commands function; the dispatcher lists
+// those functions once. A command not yet built is not in the table.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_handle.h"
+#include "app/command_args.h"
+#include "core/json_writer.h"
+#include "core/result.h"
+
+namespace sk {
+
+enum class RunsOn {
+  MainThread,  // reads its arguments and finishes before the dispatcher returns
+  Task,        // handed whole to the task pool; answers from there
+};
+
+// A command body: reads its arguments from `args` and answers with compact JSON text.
+using CommandBody = std::function<Result<std::string>(const AppHandle& app, const Args& args)>;
+
+struct Command {
+  std::string name;
+  RunsOn runs;
+  CommandBody body;
+};
+
+using CommandTable = std::vector<Command>;
+
+// Answer helpers.
+inline Result<std::string> reply_null() { return std::string("null"); }
+Result<std::string> reply_text(Result<std::string> text);
+Result<std::string> reply_u64(Result<uint64_t> n);
+
+// Returns the error of a failed argument read from the enclosing body.
+#define SK_TRY_ARG(var, expr)                          \
+  auto var##_result = (expr);                          \
+  if (!var##_result) return std::move(var##_result).take_error(); \
+  auto& var = *var##_result
+
+}  // namespace sk

@@ -1,0 +1,185 @@
+#include "app/site_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "app/site_store.h"
+#include "app/splash.h"
+#include "core/unicode.h"
+#include "core/uuid.h"
+#include "ftp/pools.h"
+#include "secrets/credential_store.h"
+#include "sites/site_json.h"
+#include "sites/site_list.h"
+
+namespace sk {
+namespace {
+
+std::string login_key(const std::string& site_id, const std::string& login_id) {
+  return site_id + ":" + login_id;
+}
+
+// The sync history of a site, unless the id cannot name a file of the "sync" folder.
+void remove_history_file(const BackendState& state, const std::string& id) {
+  if (id.empty() || id.find_first_of("/\\:") != std::string::npos) return;
+  std::error_code ignored;
+  std::filesystem::remove(state.data_dir / "sync" / (id + ".json"), ignored);
+}
+
+Result<std::string> sites_list(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  std::vector<Site> copy;
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    copy = state->sites->sites;
+  }
+  return serialize_sites(copy);
+}
+
+Result<std::string> site_save(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(sent, args.record<Site>("site", site_from_value));
+  SK_TRY_ARG(password, args.optional_text("password"));
+  Site site = std::move(sent);
+  if (site.id.empty()) site.id = new_uuid_v4();
+  if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
+  if (password && !password->empty()) {
+    if (auto st = store_password(*state->secrets, site.id, *password); !st)
+      return std::move(st).take_error();
+    site.hasPassword = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    auto& list = state->sites->sites;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
+    if (it != list.end()) {
+      site.hasPassword = site.hasPassword || it->hasPassword;
+      site.logins = it->logins;  // logins change only through the login commands
+      *it = site;
+    } else {
+      list.push_back(site);
+    }
+    sort_sites(list);
+  }
+  disconnect_site(*state->pools, site.id);  // the next connection uses the saved settings
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return serialize_site(site);
+}
+
+Result<std::string> site_delete(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(id, args.text("id"));
+  if (!is_acceptable_record_id(id)) return fail(kInvalidId);
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    auto& list = state->sites->sites;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
+    if (it != list.end()) {
+      for (const auto& login : it->logins) delete_secret(*state->secrets, login_key(id, login.id));
+    }
+    std::erase_if(list, [&](const Site& s) { return s.id == id; });
+  }
+  disconnect_site(*state->pools, id);
+  delete_secret(*state->secrets, id);
+  remove_history_file(*state, id);
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return reply_null();
+}
+
+Result<std::string> site_set_group(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(ids, args.text_list("ids"));
+  SK_TRY_ARG(group, args.text("group"));
+  for (const auto& id : ids)
+    if (!is_acceptable_record_id(id)) return fail(kInvalidId);
+  const std::string trimmed = trim_white_space(group);
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    for (auto& s : state->sites->sites)
+      if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) s.group = trimmed;
+  }
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return reply_null();
+}
+
+Result<std::string> login_save(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(sent, args.record<Login>("login", login_from_value));
+  SK_TRY_ARG(password, args.optional_text("password"));
+  Login login = std::move(sent);
+  if (login.id.empty()) login.id = new_uuid_v4();
+  if (!is_acceptable_record_id(site_id) || !is_acceptable_record_id(login.id))
+    return fail(kInvalidId);
+  // No password is stored for a site that does not exist.
+  if (auto found = find_site(*state, site_id); !found) return std::move(found).take_error();
+  if (password && !password->empty()) {
+    if (auto st = store_password(*state->secrets, login_key(site_id, login.id), *password); !st)
+      return std::move(st).take_error();
+    login.hasPassword = true;
+  }
+  Site copy;
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    auto& list = state->sites->sites;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    if (it == list.end()) return fail(kSiteNotFound);
+    auto& logins = it->logins;
+    auto lt = std::find_if(logins.begin(), logins.end(),
+                           [&](const Login& l) { return l.id == login.id; });
+    if (lt != logins.end()) {
+      login.hasPassword = login.hasPassword || lt->hasPassword;
+      *lt = login;
+    } else {
+      logins.push_back(login);
+    }
+    copy = *it;
+  }
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return serialize_site(copy);
+}
+
+Result<std::string> login_delete(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(login_id, args.text("loginId"));
+  if (!is_acceptable_record_id(site_id) || !is_acceptable_record_id(login_id))
+    return fail(kInvalidId);
+  Site copy;
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    auto& list = state->sites->sites;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    if (it == list.end()) return fail(kSiteNotFound);
+    std::erase_if(it->logins, [&](const Login& l) { return l.id == login_id; });
+    copy = *it;
+  }
+  delete_secret(*state->secrets, login_key(site_id, login_id));
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return serialize_site(copy);
+}
+
+Result<std::string> app_ready(const AppHandle& app, const Args&) {
+  reveal_main_window(app);
+  return reply_null();
+}
+
+}  // namespace
+
+bool is_acceptable_record_id(const std::string& id) {
+  return id != kMasterKey && id.find(':') == std::string::npos &&
+         id.find('\0') == std::string::npos;
+}
+
+void add_site_commands(CommandTable& table) {
+  table.push_back({"app_ready", RunsOn::MainThread, app_ready});
+  table.push_back({"sites_list", RunsOn::MainThread, sites_list});
+  table.push_back({"site_save", RunsOn::MainThread, site_save});
+  table.push_back({"site_delete", RunsOn::MainThread, site_delete});
+  table.push_back({"site_set_group", RunsOn::MainThread, site_set_group});
+  table.push_back({"login_save", RunsOn::MainThread, login_save});
+  table.push_back({"login_delete", RunsOn::MainThread, login_delete});
+}
+
+}  // namespace sk

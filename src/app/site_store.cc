@@ -1,0 +1,33 @@
+#include "app/site_store.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/file_write.h"
+#include "core/os_error.h"
+#include "sites/site_list.h"
+
+namespace sk {
+
+Status save_sites(const BackendState& state) {
+  const auto path = state.data_dir / kSitesFileName;
+  std::lock_guard<std::mutex> lock(state.sites->lock);
+  if (auto st = create_dir_all(state.data_dir); !st) return st;
+  if (state.sites->set_aside_file) {
+    // Keep what the user had: the unreadable file is renamed, never overwritten.
+    const auto aside = state.data_dir / broken_site_list_name(std::time(nullptr));
+    if (std::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) return last_os_error();
+    state.sites->set_aside_file = false;
+  }
+  const std::string text = site_list_text(state.sites->sites);
+  return write_file_replacing(path, state.data_dir / kSitesTempFileName, text);
+}
+
+Result<Site> find_site(const BackendState& state, const std::string& id) {
+  std::lock_guard<std::mutex> lock(state.sites->lock);
+  for (const auto& s : state.sites->sites)
+    if (s.id == id) return s;
+  return fail(kSiteNotFound);
+}
+
+}  // namespace sk

@@ -1,0 +1,23 @@
+// The site list of BackendState and its file: the whole rewrite of "sites.json" and the
+// copy of one site by id. Both take the list's lock themselves (it is not re-entrant), so
+// callers must not hold it. Any thread.
+#pragma once
+
+#include <string>
+
+#include "app/backend_state.h"
+#include "core/result.h"
+
+namespace sk {
+
+inline constexpr const char* kSiteNotFound = "Site nicht gefunden";
+
+// Writes the current list to "sites.json" (temporary file, then rename), holding the lock
+// for the whole write. A file that could not be read at start is first renamed aside.
+// The error is the system's text.
+Status save_sites(const BackendState& state);
+
+// A copy of the first site with exactly this id, or "Site nicht gefunden".
+Result<Site> find_site(const BackendState& state, const std::string& id);
+
+}  // namespace sk

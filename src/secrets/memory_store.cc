@@ -1,0 +1,74 @@
+#include "secrets/memory_store.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "secrets/wipe.h"
+
+namespace sk {
+namespace {
+
+class MemoryStore final : public CredentialStore {
+ public:
+  explicit MemoryStore(std::shared_ptr<MemoryStoreControl> control)
+      : control_(std::move(control)) {}
+  MemoryStore(const MemoryStore&) = delete;
+  MemoryStore& operator=(const MemoryStore&) = delete;
+
+  ~MemoryStore() override {
+    for (auto& [key, secret] : entries_) wipe_secret(secret);
+  }
+
+  SecretLookup read(const std::string& key) override {
+    ++control_->calls;
+    if (control_->unreachable) {
+      return {SecretLookup::Kind::Unavailable, "",
+              unreachable_store_text(kMemoryStoreUnreachableDetail)};
+    }
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return {SecretLookup::Kind::Missing, "", ""};
+    return {SecretLookup::Kind::Found, it->second, ""};
+  }
+
+  Status write(const std::string& key, const std::string& secret) override {
+    ++control_->calls;
+    if (control_->unreachable) return fail(unreachable_store_text(kMemoryStoreUnreachableDetail));
+    if (control_->fail_writes) return fail(store_failure_text(kMemoryStoreWriteFailureDetail));
+    std::lock_guard guard(lock_);
+    std::string& slot = entries_[key];
+    wipe_secret(slot);
+    slot = secret;
+    return {};
+  }
+
+  Status remove(const std::string& key) override {
+    ++control_->calls;
+    if (control_->unreachable) return fail(unreachable_store_text(kMemoryStoreUnreachableDetail));
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      wipe_secret(it->second);
+      entries_.erase(it);
+    }
+    return {};
+  }
+
+ private:
+  const std::shared_ptr<MemoryStoreControl> control_;
+  std::mutex lock_;
+  std::map<std::string, std::string> entries_;  // guarded by lock_
+};
+
+}  // namespace
+
+std::shared_ptr<CredentialStore> make_memory_store(std::shared_ptr<MemoryStoreControl> control) {
+  return std::make_shared<MemoryStore>(std::move(control));
+}
+
+std::shared_ptr<CredentialStore> make_memory_store() {
+  return make_memory_store(std::make_shared<MemoryStoreControl>());
+}
+
+}  // namespace sk

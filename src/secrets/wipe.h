@@ -1,0 +1,12 @@
+// Wiping secrets from memory we own: the bytes are overwritten in a way the compiler may not
+// drop, then the text is emptied. Safe from any thread on a text no other thread touches.
+#pragma once
+
+#include <string>
+
+namespace sk {
+
+// Overwrites every byte of `text`'s buffer (its whole capacity) with zeros and empties it.
+void wipe_secret(std::string& text);
+
+}  // namespace sk
