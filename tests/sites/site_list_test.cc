@@ -1,0 +1,90 @@
+#include "sites/site_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixtures/temp_dir.h"
+
+namespace sk {
+namespace {
+
+Site named(const char* name) {
+  Site s;
+  s.name = name;
+  return s;
+}
+
+std::vector<std::string> names(const std::vector<Site>& sites) {
+  std::vector<std::string> out;
+  for (const auto& s : sites) out.push_back(s.name);
+  return out;
+}
+
+TEST(SortSites, StableByLowerCaseUtf8Bytes) {
+  std::vector<Site> list = {named("b"), named("A"), named("a"), named("\xC3\x84pfel"),
+                            named("z"), named("ab"), named("a b"), named("")};
+  sort_sites(list);
+  EXPECT_EQ(names(list), (std::vector<std::string>{"", "A", "a", "a b", "ab", "b", "z",
+                                                   "\xC3\x84pfel"}));
+}
+
+TEST(SiteListText, EmptyListIsTwoBrackets) { EXPECT_EQ(site_list_text({}), "[]"); }
+
+TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
+  Site s;
+  s.id = "1";
+  s.exclude = {".log"};
+  s.logins = {Login{"l", "", "", "", "", false}};
+  const std::string text = site_list_text({s});
+  EXPECT_EQ(text.substr(0, 21), "[\n  {\n    \"id\": \"1\",\n");
+  EXPECT_NE(text.find("    \"exclude\": [\n      \".log\"\n    ],\n"), std::string::npos);
+  EXPECT_NE(text.find("      {\n        \"id\": \"l\",\n"), std::string::npos);
+  EXPECT_NE(text.find("    \"port\": 0,\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 6), "\n  }\n]");
+  auto back = parse_site_list(text);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->at(0), s);
+}
+
+TEST(LoadSiteList, AnyFlawGivesAnEmptyListAndMarksTheFile) {
+  struct Case {
+    std::string content;
+    const char* why;
+  } cases[] = {
+      {"", "empty file"},
+      {"\xEF\xBB\xBF[]", "byte-order mark"},
+      {"{}", "not an array"},
+      {"[] x", "text after the array"},
+      {R"([{"id":"1"},{"id":"2"},{"port":70000}])", "third record is bad"},
+      {"[\"\xFF\"]", "not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    std::ofstream(dir.path() / "sites.json") << c.content;
+    SiteListLoad load = load_site_list(dir.path());
+    EXPECT_TRUE(load.sites.empty()) << c.why;
+    EXPECT_TRUE(load.broken) << c.why;
+  }
+}
+
+TEST(LoadSiteList, MissingFileIsAnEmptyListAndNotBroken) {
+  test::TempDir dir;
+  SiteListLoad load = load_site_list(dir.path());
+  EXPECT_TRUE(load.sites.empty());
+  EXPECT_FALSE(load.broken);
+}
+
+TEST(LoadSiteList, KeepsFileOrderAndRepeatedIds) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "sites.json") << R"([{"id":"x","name":"b"},{"id":"x","name":"a"}])";
+  auto sites = load_sites(dir.path());
+  EXPECT_EQ(names(sites), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(BrokenSiteListName, IsUtcStamped) {
+  EXPECT_EQ(broken_site_list_name(0), "sites.json.broken-19700101T000000Z");
+}
+
+}  // namespace
+}  // namespace sk
