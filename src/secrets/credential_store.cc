@@ -38,7 +38,9 @@ Error store_failed(std::string_view detail) {
 
 // Text that every store can carry: UTF-8 without NUL (D-Bus strings allow neither more nor
 // less).
-bool is_clean_text(const std::string& text) { return !has_nul(text) && is_valid_utf8(text); }
+bool is_clean_text(const std::string& text) {
+  return !has_nul(text) && is_valid_utf8(text);
+}
 
 // The number of UTF-16 code units of well-formed UTF-8 text.
 size_t utf16_units(std::string_view text) {

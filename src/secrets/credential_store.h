@@ -63,7 +63,8 @@ Result<CredentialEntry> open_credential(const std::string& key);
 // session bus only and never keeps an entry anywhere else.
 std::shared_ptr<CredentialStore> make_secret_service_store();
 
-// A store that keeps entries in memory, for unit tests.
+// A store that keeps entries in memory, for unit tests. secrets/memory_store.h gives one with
+// switches that make it fail like an unreachable or refusing store.
 std::shared_ptr<CredentialStore> make_memory_store();
 
 // The secret under `key`, or none on every failure (limits, missing entry, store unreachable,

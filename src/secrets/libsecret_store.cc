@@ -33,15 +33,18 @@ using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
+SecretSchema make_credential_schema() {
+  SecretSchema schema{};  // the reserved fields stay zero
+  schema.name = "org.stagekeeper.Credential";
+  schema.flags = SECRET_SCHEMA_NONE;
+  schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  schema.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  schema.attributes[2] = {"target", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  return schema;
+}
+
 const SecretSchema* credential_schema() {
-  static const SecretSchema schema = {
-      .name = "org.stagekeeper.Credential",
-      .flags = SECRET_SCHEMA_NONE,
-      .attributes = {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                     {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                     {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-  };
+  static const SecretSchema schema = make_credential_schema();
   return &schema;
 }
 
@@ -61,7 +64,6 @@ bool is_unreachable(const GError& error) {
     case G_DBUS_ERROR_INVALID_ARGS:
     case G_DBUS_ERROR_UNKNOWN_METHOD:
     case G_DBUS_ERROR_INVALID_SIGNATURE:
-    case G_DBUS_ERROR_INCONSISTENT_MESSAGE:
       return false;  // the service answered and refused
     default:
       return true;  // no owner, no reply, activation failed, access denied, disconnected ...
@@ -95,7 +97,9 @@ AttributesPtr lookup_attributes(const std::string& key) {
 }
 
 // Text that can travel as a D-Bus string: UTF-8 without NUL.
-bool is_bus_text(const std::string& text) { return !has_nul(text) && is_valid_utf8(text); }
+bool is_bus_text(const std::string& text) {
+  return !has_nul(text) && is_valid_utf8(text);
+}
 
 class SecretServiceStore final : public CredentialStore {
  public:
@@ -115,9 +119,8 @@ SecretLookup SecretServiceStore::read(const std::string& key) {
   if (!service) return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
   AttributesPtr attributes = lookup_attributes(key);
   GError* raw = nullptr;
-  ValuePtr value(
-      secret_service_lookup_sync(service.get(), credential_schema(), attributes.get(), nullptr,
-                                 &raw));
+  ValuePtr value(secret_service_lookup_sync(service.get(), credential_schema(), attributes.get(),
+                                            nullptr, &raw));
   error.reset(raw);
   if (error) return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
   if (!value) return {SecretLookup::Kind::Missing, "", ""};
@@ -133,7 +136,7 @@ SecretLookup SecretServiceStore::read(const std::string& key) {
 }
 
 Status SecretServiceStore::write(const std::string& key, const std::string& secret) {
-  if (!is_bus_text(key) || has_nul(secret)) return fail(invalid_argument_text());
+  if (!is_bus_text(key) || !is_bus_text(secret)) return fail(invalid_argument_text());
   ErrorPtr error;
   ServicePtr service = connect(error);
   if (!service) return fail(error_text(error.get()));
@@ -148,8 +151,8 @@ Status SecretServiceStore::write(const std::string& key, const std::string& secr
   GError* raw = nullptr;
   // Replaces an item with the same attributes, so a second write of a key replaces the first.
   gboolean stored = secret_service_store_sync(service.get(), credential_schema(), attributes.get(),
-                                              SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                              value.get(), nullptr, &raw);
+                                              SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                              nullptr, &raw);
   error.reset(raw);
   if (!stored) return fail(error_text(error.get()));
   return {};
