@@ -1,0 +1,83 @@
+#include "ftp/error.h"
+
+#include <cerrno>
+
+#include "core/os_error.h"
+#include "core/unicode.h"
+#include "ftp/text.h"
+
+namespace sk {
+
+FtpError connection_error(std::string text) {
+  FtpError e;
+  e.kind = FtpError::Kind::Connection;
+  e.detail = std::move(text);
+  return e;
+}
+
+FtpError os_connection_error(int code) {
+  FtpError e = connection_error(os_error_text(code));
+  e.refused = code == ECONNREFUSED;
+  return e;
+}
+
+FtpError unexpected_reply(int code, std::string text) {
+  FtpError e;
+  e.kind = FtpError::Kind::UnexpectedReply;
+  e.code = code;
+  e.detail = std::move(text);
+  return e;
+}
+
+FtpError malformed_reply() {
+  FtpError e;
+  e.kind = FtpError::Kind::MalformedReply;
+  return e;
+}
+
+FtpError invalid_address(std::string why) {
+  FtpError e;
+  e.kind = FtpError::Kind::InvalidAddress;
+  e.detail = std::move(why);
+  return e;
+}
+
+FtpError data_connection_open() {
+  FtpError e;
+  e.kind = FtpError::Kind::DataConnectionOpen;
+  return e;
+}
+
+std::string ftp_error_text(const FtpError& error) {
+  switch (error.kind) {
+    case FtpError::Kind::UnexpectedReply:
+      return "Server meldet: " + trim_white_space(utf8_lossy(error.detail));
+    case FtpError::Kind::Connection:
+      return "Connection error: " + error.detail;
+    case FtpError::Kind::MalformedReply:
+      return "Response contains an invalid syntax";
+    case FtpError::Kind::InvalidAddress:
+      return "Invalid address: " + error.detail;
+    case FtpError::Kind::DataConnectionOpen:
+      return "Data connection is already open";
+  }
+  return "Connection error: " + error.detail;
+}
+
+bool breaks_connection(const FtpError& error) {
+  switch (error.kind) {
+    case FtpError::Kind::UnexpectedReply:
+      return error.code == 421;
+    case FtpError::Kind::InvalidAddress:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool refuses_more_connections(const FtpError& error) {
+  return (error.kind == FtpError::Kind::UnexpectedReply && error.code == 421) ||
+         (error.kind == FtpError::Kind::Connection && error.refused);
+}
+
+}  // namespace sk

@@ -1,0 +1,69 @@
+#include "ftp/session.h"
+
+#include <string>
+
+#include "secrets/wipe.h"
+
+namespace sk {
+
+FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode) {
+  auto peer = control.peer_address();
+  if (!peer.ok()) return peer.take_error();
+  auto local = control.local_address();
+  if (!local.ok()) return local.take_error();
+  return std::unique_ptr<FtpSession>(
+      new FtpSession(std::move(control), mode, std::move(peer).value(), std::move(local).value()));
+}
+
+FtpSession::FtpSession(Socket control, DataMode mode, SocketAddress peer, SocketAddress local)
+    : control_(std::move(control)), mode_(mode), peer_(peer), local_(local) {}
+
+FtpStatus FtpSession::read_greeting() {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto reply = control_.read_reply();
+  if (!reply.ok()) return reply.take_error();
+  auto accepted = accept_reply(std::move(reply).value(), {220});
+  if (!accepted.ok()) return accepted.take_error();
+  return {};
+}
+
+FtpResult<FtpReply> FtpSession::command(std::string_view line,
+                                        std::initializer_list<int> accepted) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return command_locked(line, accepted);
+}
+
+FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
+                                               std::initializer_list<int> accepted) {
+  if (auto sent = control_.send_line(line); !sent.ok()) return sent.take_error();
+  auto reply = control_.read_reply();
+  if (!reply.ok()) return reply;
+  return accept_reply(std::move(reply).value(), accepted);
+}
+
+FtpStatus FtpSession::login(std::string_view user, std::string_view password) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto reply = command_locked(command_line("USER", user), {230, 331});
+  if (!reply.ok()) return reply.take_error();
+  if (reply->code == 230) return {};
+  std::string line = command_line("PASS", password);
+  auto pass = command_locked(line, {230});
+  wipe_secret(line);
+  if (!pass.ok()) return pass.take_error();
+  return {};
+}
+
+FtpStatus FtpSession::quit(std::chrono::milliseconds timeout) {
+  std::lock_guard<std::mutex> hold(lock_);
+  control_.socket().set_io_timeout(timeout);
+  auto reply = command_locked(command_line("QUIT"), {221});
+  if (!reply.ok()) return reply.take_error();
+  return {};
+}
+
+bool FtpSession::data_connection_open() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return data_open_;
+}
+
+}  // namespace sk

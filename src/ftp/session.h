@@ -1,0 +1,82 @@
+// FtpSession: one FTP control connection with its data-connection state: the data mode, the
+// flag telling that a data connection is open, and the address rules of both modes.
+// Sessions are made by ftp_connect (ftp/connect.h) and owned by one holder at a time; the
+// control lock below only serialises the exchanges of that holder. Calls block the calling
+// thread (a blocking-pool task or a job thread); there are no read or write timeouts except
+// the one QUIT takes.
+#pragma once
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "ftp/control_connection.h"
+#include "ftp/error.h"
+#include "ftp/socket.h"
+
+namespace sk {
+
+// Passive: PASV, and the data connection goes to the control connection's peer address on the
+// port of the reply. Active: PORT/EPRT, and only the control peer may connect back.
+enum class DataMode { Passive, Active };
+
+inline constexpr std::chrono::milliseconds kActiveAcceptTimeout{30000};
+inline constexpr std::chrono::milliseconds kActivePollInterval{100};
+
+class DataConnection;
+
+class FtpSession {
+ public:
+  // Takes over a connected control socket whose greeting has not been read yet.
+  static FtpResult<std::unique_ptr<FtpSession>> open(Socket control, DataMode mode);
+  FtpSession(const FtpSession&) = delete;
+  FtpSession& operator=(const FtpSession&) = delete;
+
+  // Reads the greeting, which must be 220.
+  FtpStatus read_greeting();
+
+  // Sends `line` (see command_line) and reads one reply, accepted when its code is one of
+  // `accepted`; any other code is an UnexpectedReply.
+  FtpResult<FtpReply> command(std::string_view line, std::initializer_list<int> accepted);
+
+  // "USER {user}" (230 or 331); after 331 "PASS {password}" (230). One hold of the lock.
+  FtpStatus login(std::string_view user, std::string_view password);
+
+  // "QUIT" (221) with `timeout` on sending and receiving, so a silent server cannot hold the
+  // caller; used by disconnect_site on the main thread.
+  FtpStatus quit(std::chrono::milliseconds timeout);
+
+  DataMode mode() const { return mode_; }
+  const SocketAddress& peer() const { return peer_; }
+  const SocketAddress& local() const { return local_; }
+  bool data_connection_open() const;
+
+  // How long active mode waits for the server's data connection (30 s). Tests shorten it.
+  void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
+
+ private:
+  FtpSession(Socket control, DataMode mode, SocketAddress peer, SocketAddress local);
+
+  FtpResult<FtpReply> command_locked(std::string_view line, std::initializer_list<int> accepted);
+  FtpResult<Socket> open_passive(std::string_view transfer_command);
+  FtpResult<Socket> open_active(std::string_view transfer_command,
+                                std::initializer_list<int> accepted, FtpReply* early_reply);
+  FtpResult<Socket> accept_data(const Socket& listener, std::initializer_list<int> accepted,
+                                FtpReply* early_reply);
+
+  friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
+                                                        std::initializer_list<int>);
+  friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
+
+  mutable std::mutex lock_;    // the control connection's lock
+  ControlConnection control_;  // guarded by lock_
+  bool data_open_ = false;     // guarded by lock_: a transfer's data connection exists
+  const DataMode mode_;
+  const SocketAddress peer_;   // the control connection's peer
+  const SocketAddress local_;  // the control connection's own address (what PORT advertises)
+  std::chrono::milliseconds accept_timeout_ = kActiveAcceptTimeout;
+};
+
+}  // namespace sk

@@ -1,0 +1,203 @@
+#include "ftp/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/os_error.h"
+
+namespace sk {
+
+namespace {
+
+// The IPv4 form of an address: itself, or the embedded address of an IPv4-mapped IPv6 one.
+std::optional<in_addr> as_ipv4(const SocketAddress& a) {
+  if (a.family() == AF_INET) return reinterpret_cast<const sockaddr_in&>(a.storage).sin_addr;
+  if (a.family() == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a.storage).sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&in6)) {
+      in_addr v4;
+      std::memcpy(&v4, in6.s6_addr + 12, 4);
+      return v4;
+    }
+  }
+  return std::nullopt;
+}
+
+FtpResult<SocketAddress> socket_name(int fd, bool peer) {
+  SocketAddress a;
+  a.length = sizeof a.storage;
+  auto* sa = reinterpret_cast<sockaddr*>(&a.storage);
+  const int rc = peer ? ::getpeername(fd, sa, &a.length) : ::getsockname(fd, sa, &a.length);
+  if (rc != 0) return os_connection_error(errno);
+  return a;
+}
+
+FtpResult<Socket> new_socket(int family, bool non_blocking) {
+  const int flags = SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0);
+  Socket s(::socket(family, flags, 0));
+  if (!s.is_open()) return os_connection_error(errno);
+  return s;
+}
+
+// Waits for a non-blocking connect to finish and reports its outcome.
+FtpStatus finish_connect(const Socket& s, std::chrono::milliseconds timeout) {
+  pollfd p{s.fd(), POLLOUT, 0};
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return connection_error("connection timed out");
+    const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0) return os_connection_error(errno);
+    if (rc == 0) return connection_error("connection timed out");
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0) return os_connection_error(err);
+    return {};
+  }
+}
+
+}  // namespace
+
+uint16_t SocketAddress::port() const {
+  if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(storage).sin_port);
+  if (family() == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(storage).sin6_port);
+  }
+  return 0;
+}
+
+std::string SocketAddress::host_text() const {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (family() == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(storage).sin_addr, buf, sizeof buf);
+  } else if (family() == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr, buf,
+                sizeof buf);
+  }
+  return buf;
+}
+
+bool SocketAddress::same_host(const SocketAddress& other) const {
+  const auto a = as_ipv4(*this);
+  const auto b = as_ipv4(other);
+  if (a || b) return a && b && a->s_addr == b->s_addr;
+  if (family() != AF_INET6 || other.family() != AF_INET6) return false;
+  const auto& x = reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr;
+  const auto& y = reinterpret_cast<const sockaddr_in6&>(other.storage).sin6_addr;
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+SocketAddress SocketAddress::with_port(uint16_t port) const {
+  SocketAddress a = *this;
+  if (family() == AF_INET) reinterpret_cast<sockaddr_in&>(a.storage).sin_port = htons(port);
+  if (family() == AF_INET6) reinterpret_cast<sockaddr_in6&>(a.storage).sin6_port = htons(port);
+  return a;
+}
+
+std::optional<SocketAddress> parse_ip_literal(const std::string& text, uint16_t port) {
+  SocketAddress a;
+  auto& v4 = reinterpret_cast<sockaddr_in&>(a.storage);
+  if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    a.length = sizeof(sockaddr_in);
+    return a;
+  }
+  a = SocketAddress{};
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(a.storage);
+  if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    a.length = sizeof(sockaddr_in6);
+    return a;
+  }
+  return std::nullopt;
+}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void Socket::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FtpResult<SocketAddress> Socket::local_address() const {
+  return socket_name(fd_, false);
+}
+
+FtpResult<SocketAddress> Socket::peer_address() const {
+  return socket_name(fd_, true);
+}
+
+FtpStatus Socket::send_all(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        retry_eintr([&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
+    if (n < 0) return os_connection_error(errno);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+FtpResult<size_t> Socket::receive_some(char* buffer, size_t size) const {
+  const ssize_t n = retry_eintr([&] { return ::recv(fd_, buffer, size, 0); });
+  if (n < 0) return os_connection_error(errno);
+  return static_cast<size_t>(n);
+}
+
+void Socket::set_io_timeout(std::chrono::milliseconds timeout) const {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+void Socket::shutdown_send() const {
+  ::shutdown(fd_, SHUT_WR);
+}
+
+FtpResult<Socket> connect_tcp(const SocketAddress& address,
+                              std::optional<std::chrono::milliseconds> timeout) {
+  auto s = new_socket(address.family(), timeout.has_value());
+  if (!s.ok()) return s;
+  const auto* sa = reinterpret_cast<const sockaddr*>(&address.storage);
+  if (::connect(s->fd(), sa, address.length) != 0) {
+    if (!timeout || errno != EINPROGRESS) return os_connection_error(errno);
+    if (auto st = finish_connect(*s, *timeout); !st.ok()) return st.take_error();
+  }
+  if (timeout) {
+    // The control connection is used with blocking calls from here on.
+    const int flags = ::fcntl(s->fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(s->fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return os_connection_error(errno);
+    }
+  }
+  return s;
+}
+
+FtpResult<Socket> listen_tcp(const SocketAddress& address) {
+  auto s = new_socket(address.family(), true);
+  if (!s.ok()) return s;
+  if (::bind(s->fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0 ||
+      ::listen(s->fd(), 8) != 0) {
+    return os_connection_error(errno);
+  }
+  return s;
+}
+
+}  // namespace sk

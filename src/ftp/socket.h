@@ -1,0 +1,75 @@
+// Socket and SocketAddress: the POSIX TCP plumbing under the FTP engine. A Socket owns one
+// file descriptor (close on exec) and closes it when destroyed; it is move-only. Blocking
+// calls block only the calling thread; a Socket is used by one thread at a time.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ftp/error.h"
+
+namespace sk {
+
+struct SocketAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+
+  int family() const { return storage.ss_family; }
+  uint16_t port() const;
+  // The numeric host in the address's own family ("127.0.0.1", "::1").
+  std::string host_text() const;
+  // True when both name the same host; an IPv4-mapped IPv6 address equals its IPv4 address.
+  bool same_host(const SocketAddress& other) const;
+  // This host with another port.
+  SocketAddress with_port(uint16_t port) const;
+};
+
+// An IPv4 or IPv6 address literal (IPv6 without brackets) with `port`; none for other text.
+std::optional<SocketAddress> parse_ip_literal(const std::string& text, uint16_t port);
+
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() { close(); }
+  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  FtpResult<SocketAddress> local_address() const;
+  FtpResult<SocketAddress> peer_address() const;
+
+  // Writes all of `bytes` (no SIGPIPE); a failure is a Connection error.
+  FtpStatus send_all(std::string_view bytes) const;
+  // Reads at most `size` bytes; 0 at the end of the stream.
+  FtpResult<size_t> receive_some(char* buffer, size_t size) const;
+  // Sets the send and receive timeouts (SO_SNDTIMEO, SO_RCVTIMEO); 0 means none.
+  void set_io_timeout(std::chrono::milliseconds timeout) const;
+  // Half-closes the sending direction, so the peer reads the end of the stream.
+  void shutdown_send() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a TCP connection to `address`. With a timeout, a connection not made in time fails
+// with the Connection error "connection timed out"; without one the system's timeout holds.
+FtpResult<Socket> connect_tcp(const SocketAddress& address,
+                              std::optional<std::chrono::milliseconds> timeout);
+
+// A non-blocking listening socket on `address` (port 0: the system chooses one).
+FtpResult<Socket> listen_tcp(const SocketAddress& address);
+
+}  // namespace sk
