@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include <brotli/decode.h>
@@ -23,10 +24,11 @@ std::optional<std::string> asset_get(const AssetTable& table, std::string_view p
   for (;;) {
     uint8_t* next_out = chunk.data();
     size_t avail_out = chunk.size();
-    auto rc = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out,
-                                            &next_out, nullptr);
+    auto rc = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out,
+                                            nullptr);
     out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - avail_out);
-    if (rc == BROTLI_DECODER_RESULT_SUCCESS) return avail_in == 0 ? std::optional(out) : std::nullopt;
+    if (rc == BROTLI_DECODER_RESULT_SUCCESS)
+      return avail_in == 0 ? std::optional(out) : std::nullopt;
     if (rc == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     return std::nullopt;  // an error, or a stream that ends early
   }

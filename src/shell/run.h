@@ -1,0 +1,14 @@
+// The program's start: builds the application context on a thread with an 8 MiB stack,
+// creates the web context and both windows (hidden), restores the window state, calls the
+// setup hook and runs the GTK event loop on the main thread until the application ends.
+// Call once, from main(), on the process's main thread.
+#pragma once
+
+namespace sk {
+
+// Switches: --automation lets WebDriver drive the main view (and enables the dialog script
+// seam). Never returns: the process ends with the event loop's exit status, or with a fatal
+// error on standard error.
+[[noreturn]] void run(int argc, char** argv);
+
+}  // namespace sk
