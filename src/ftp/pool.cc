@@ -1,0 +1,121 @@
+#include "ftp/pool.h"
+
+#include <algorithm>
+
+namespace sk {
+
+namespace {
+
+unsigned effective_limit(const Site& site, unsigned cap) {
+  const unsigned limit = site_connection_limit(site);
+  return cap == 0 ? limit : std::min(cap, limit);
+}
+
+void lower_cap_locked(FtpPool& pool) {
+  if (pool.open == 0) return;
+  pool.cap = pool.cap == 0 ? pool.open : std::min(pool.cap, pool.open);
+}
+
+void release_slot_locked(FtpPool& pool, bool transfer) {
+  if (pool.open > 0) --pool.open;
+  if (transfer && pool.transfers > 0) --pool.transfers;
+}
+
+// A connection idle for less than the probe interval (or with a `last_used` in the future)
+// is used as it is; an older one must answer NOOP with 200.
+bool usable_after_idle(PooledConn& conn, const Clock& clock) {
+  if (clock.now() - conn.last_used < kIdleProbeAfter) return true;
+  return conn.session->command(command_line("NOOP"), {200}).ok();
+}
+
+// What one pass over the pool's state decided.
+enum class Step { Wait, TakeIdle, OpenNew };
+
+Step next_step(FtpPool& pool, const Site& site, bool transfer) {
+  const unsigned limit = effective_limit(site, pool.cap);
+  if (transfer && limit >= 2 && pool.transfers + 1 >= limit) return Step::Wait;
+  if (!pool.idle.empty()) return Step::TakeIdle;
+  if (pool.open < limit) return Step::OpenNew;
+  return Step::Wait;
+}
+
+// After a failed open (the slot already released): whether the caller must see the error.
+bool open_failure_is_final(FtpPool& pool, const std::string& text) {
+  if (text.starts_with("Login fehlgeschlagen") && text.find("421") == std::string::npos) {
+    return true;
+  }
+  if (pool.open == 0) return true;
+  lower_cap_locked(pool);
+  return false;
+}
+
+}  // namespace
+
+unsigned site_connection_limit(const Site& site) {
+  if (site.connections == 0) return kDefaultSiteConnections;
+  return std::min<unsigned>(site.connections, kMaxSiteConnections);
+}
+
+std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) {
+  std::lock_guard<std::mutex> hold(pools.lock);
+  auto& slot = pools.by_site[site_id];
+  if (!slot) slot = std::make_shared<FtpPool>();
+  return slot;
+}
+
+Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
+                                 bool transfer) {
+  auto pool = site_pool(pools, site.id);
+  std::unique_lock<std::mutex> hold(pool->lock);
+  for (;;) {
+    const Step step = next_step(*pool, site, transfer);
+    if (step == Step::Wait) {
+      pool->wakeup.wait(hold);
+      continue;
+    }
+    if (transfer) ++pool->transfers;
+    if (step == Step::TakeIdle) {
+      PooledConn conn = std::move(pool->idle.back());
+      pool->idle.pop_back();
+      hold.unlock();
+      if (usable_after_idle(conn, *pools.clock)) return conn;
+      hold.lock();
+      release_slot_locked(*pool, transfer);  // `conn` is dropped without QUIT
+      continue;
+    }
+    ++pool->open;
+    hold.unlock();
+    auto opened = ftp_connect(site, std::nullopt, store);
+    if (opened.ok()) {
+      opened->last_used = pools.clock->now();
+      return opened;
+    }
+    hold.lock();
+    release_slot_locked(*pool, transfer);
+    pool->wakeup.notify_all();
+    if (open_failure_is_final(*pool, opened.error())) return std::move(opened).take_error();
+  }
+}
+
+void pool_return(FtpPools& pools, const std::string& site_id, std::optional<PooledConn> conn,
+                 bool transfer) {
+  auto pool = site_pool(pools, site_id);
+  {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    if (conn) {
+      pool->idle.push_back(std::move(*conn));
+    } else if (pool->open > 0) {
+      --pool->open;
+    }
+    if (transfer && pool->transfers > 0) --pool->transfers;
+  }
+  pool->wakeup.notify_all();
+}
+
+void lower_pool_cap(FtpPools& pools, const std::string& site_id) {
+  auto pool = site_pool(pools, site_id);
+  std::lock_guard<std::mutex> hold(pool->lock);
+  lower_cap_locked(*pool);
+}
+
+}  // namespace sk

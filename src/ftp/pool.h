@@ -1,0 +1,60 @@
+// FtpPool and its checkout and return: one site's logged-in connections, its connection limit,
+// the one connection kept free for browsing while transfers run, the NOOP probe of connections
+// idle for 45 seconds, and the cap learned when the server refuses further connections.
+// Callers: blocking-pool tasks and job threads (checkout may wait and always does network
+// work without holding a lock); pool_return from any thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "ftp/connect.h"
+#include "ftp/pools.h"
+#include "secrets/credential_store.h"
+#include "sites/site.h"
+
+namespace sk {
+
+struct FtpPool {
+  std::mutex lock;
+  std::condition_variable wakeup;  // paired with lock; woken by returns and failed opens
+  std::vector<PooledConn> idle;    // guarded by lock; a stack: the last given back goes first
+  unsigned open = 0;               // guarded by lock: connections that exist, idle or checked out
+  unsigned transfers = 0;          // guarded by lock: connections checked out for transfers
+  unsigned cap = 0;                // guarded by lock: limit learned from refusals; 0 means none
+};
+
+inline constexpr unsigned kDefaultSiteConnections = 4;
+inline constexpr unsigned kMaxSiteConnections = 10;
+inline constexpr std::chrono::seconds kIdleProbeAfter{45};
+
+// The site's limit: its `connections`, 4 for 0, never more than 10.
+unsigned site_connection_limit(const Site& site);
+
+// The site's pool, created empty when missing. The registry lock is held only for the lookup.
+std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id);
+
+// A connection for `site`: an idle one (probed with NOOP when idle for 45 s or more; one that
+// fails the probe is replaced silently) or a new one from ftp_connect with the stored
+// password. Waits without a time limit while the pool is full, and a transfer checkout also
+// while it would take the last connection that browsing can use. A refused new connection
+// while others are open lowers the cap and waits for one of them; a rejected login, or a
+// failure with no other connection open, is returned as ftp_connect's text.
+Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
+                                 bool transfer);
+
+// Gives a checked-out connection back for reuse, or with none records that it was dropped.
+// `transfer` is the flag of the checkout. Wakes all waiters; `last_used` is not touched.
+void pool_return(FtpPools& pools, const std::string& site_id, std::optional<PooledConn> conn,
+                 bool transfer);
+
+// Lowers the site's cap to the number of its open connections, when any are open.
+void lower_pool_cap(FtpPools& pools, const std::string& site_id);
+
+}  // namespace sk

@@ -1,0 +1,39 @@
+#include "ftp/retry.h"
+
+#include "ftp/pool.h"
+
+namespace sk {
+
+bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledConn conn,
+                           const FtpError& error, bool transfer) {
+  if (!breaks_connection(error)) {
+    pool_return(pools, site_id, std::move(conn), transfer);
+    return true;
+  }
+  pool_return(pools, site_id, std::nullopt, transfer);
+  if (refuses_more_connections(error)) lower_pool_cap(pools, site_id);
+  return false;  // `conn` closes here without QUIT
+}
+
+Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
+                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op) {
+  std::string last_error;
+  for (int attempt = 0; attempt < kPooledAttempts; ++attempt) {
+    if (attempt > 0) pools.clock->sleep_for(kRetryPauses[attempt - 1]);
+    auto conn = pool_checkout(pools, store, site, transfer);
+    if (!conn.ok()) return std::move(conn).take_error();
+    FtpStatus outcome = op(*conn);
+    conn->last_used = pools.clock->now();
+    if (outcome.ok()) {
+      pool_return(pools, site.id, std::move(conn).value(), transfer);
+      return {};
+    }
+    last_error = ftp_error_text(outcome.error());
+    if (settle_failed_attempt(pools, site.id, std::move(conn).value(), outcome.error(), transfer)) {
+      return fail(last_error);
+    }
+  }
+  return fail(last_error);
+}
+
+}  // namespace sk

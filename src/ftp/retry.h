@@ -1,0 +1,64 @@
+// with_pooled_conn: the retry routine around every remote operation. It checks a connection
+// out, runs the operation, gives the connection back or drops it when it broke, and tries a
+// broken attempt again on a fresh checkout: three attempts, 400 ms before the second and
+// 800 ms before the third. Callers: blocking-pool tasks and job threads.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/result.h"
+#include "ftp/connect.h"
+#include "ftp/error.h"
+#include "ftp/pools.h"
+#include "secrets/credential_store.h"
+#include "sites/site.h"
+
+namespace sk {
+
+inline constexpr int kPooledAttempts = 3;
+// The pause before the second and before the third attempt.
+inline constexpr std::array<std::chrono::milliseconds, 2> kRetryPauses = {
+    std::chrono::milliseconds(400), std::chrono::milliseconds(800)};
+
+// Settles one attempt that failed with `error` on `conn`: a connection that stays sound (a
+// reply other than 421, an invalid address) goes back to the pool and the answer is true;
+// a broken one is dropped without QUIT, counted out of the pool, and after a 421 or a refused
+// connection the pool's cap is lowered; the answer is false.
+bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledConn conn,
+                           const FtpError& error, bool transfer);
+
+// The untyped core of with_pooled_conn.
+Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
+                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op);
+
+// Runs `op` (PooledConn& -> FtpResult<T>) on a pooled connection of `site` and answers its
+// value, or the checkout's error text at once, or the ftp_error_text of a refusal (no retry)
+// or of the last of three broken attempts. `op` must be safe to run again from the start on
+// another connection: it computes everything (the remote root too) inside the attempt.
+template <class Op>
+auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site, bool transfer,
+                      Op&& op) {
+  using R = std::invoke_result_t<Op&, PooledConn&>;
+  using T = typename R::value_type;
+  if constexpr (std::is_void_v<T>) {
+    return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op));
+  } else {
+    std::optional<T> value;
+    Status status =
+        run_with_pooled_conn(pools, store, site, transfer, [&](PooledConn& conn) -> FtpStatus {
+          R r = op(conn);
+          if (!r.ok()) return std::move(r).take_error();
+          value = std::move(r).value();
+          return {};
+        });
+    if (!status.ok()) return Result<T>(std::move(status).take_error());
+    return Result<T>(std::move(*value));
+  }
+}
+
+}  // namespace sk

@@ -1,0 +1,129 @@
+// with_pooled_conn: which failures are tried again (with their pauses, on fresh connections)
+// and which end the routine at once, and what happens to the connection in each case.
+#include "ftp/retry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "fixtures/ftp_server_fake.h"
+#include "ftp/fake_clock.h"
+#include "ftp/pool.h"
+#include "secrets/credential_store.h"
+
+namespace sk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeClock;
+using test::FakeFtpConn;
+using test::FakeFtpServer;
+using Pauses = std::vector<std::chrono::milliseconds>;
+
+class RetryTest : public ::testing::Test {
+ protected:
+  RetryTest() {
+    pools_.clock = clock_;
+    site_.id = "site-r";
+    site_.host = "127.0.0.1";
+    site_.port = fake_.port();
+    site_.user = "u";
+    site_.passive = true;
+  }
+
+  // The operation under test: DELE of one file, answering the reply text.
+  Result<std::string> Delete() {
+    return with_pooled_conn(pools_, *store_, site_, false,
+                            [](PooledConn& c) -> FtpResult<std::string> {
+                              auto r = c.session->command(command_line("DELE", "/f"), {250});
+                              if (!r.ok()) return r.take_error();
+                              return r->text;
+                            });
+  }
+  void OnDelete(std::function<void(FakeFtpConn&)> f) {
+    fake_.on("DELE", [f](FakeFtpConn& c, const std::string&) { f(c); });
+  }
+  FtpPool& Pool() { return *site_pool(pools_, site_.id); }
+
+  FakeFtpServer fake_;
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+  FtpPools pools_;
+  std::shared_ptr<CredentialStore> store_ = make_memory_store();
+  Site site_;
+};
+
+TEST_F(RetryTest, SuccessGivesTheValueAndKeepsTheConnection) {
+  auto r = Delete();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "250 Deleted\r\n");
+  EXPECT_EQ(Pool().idle.size(), 1u);
+  EXPECT_EQ(Pool().idle[0].last_used, clock_->now());
+}
+
+TEST_F(RetryTest, ServerRefusalIsNotRetriedAndTheConnectionGoesBack) {
+  OnDelete([](FakeFtpConn& c) { c.send("550 Permission denied\r\n"); });
+  auto r = Delete();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Server meldet: 550 Permission denied");
+  EXPECT_TRUE(clock_->sleeps().empty());
+  EXPECT_EQ(fake_.connections(), 1);
+  EXPECT_EQ(Pool().idle.size(), 1u);
+  EXPECT_EQ(Pool().open, 1u);
+}
+
+TEST_F(RetryTest, BrokenConnectionIsTriedThreeTimesWithPausesOnFreshConnections) {
+  OnDelete([](FakeFtpConn& c) { c.close(); });
+  auto r = Delete();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Connection error: connection closed before the response");
+  EXPECT_EQ(clock_->sleeps(), (Pauses{400ms, 800ms}));
+  EXPECT_EQ(fake_.connections(), 3);
+  EXPECT_EQ(Pool().open, 0u);
+  EXPECT_TRUE(Pool().idle.empty());
+}
+
+TEST_F(RetryTest, UnreadableReplyBreaksTheConnectionToo) {
+  OnDelete([](FakeFtpConn& c) { c.send(c.index() == 0 ? "garbage\r\n" : "250 Ok\r\n"); });
+  auto r = Delete();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(clock_->sleeps(), (Pauses{400ms}));
+  EXPECT_EQ(fake_.connections(), 2);
+}
+
+TEST_F(RetryTest, ReplyWith421WhileAnotherConnectionIsOutLowersTheCap) {
+  OnDelete([](FakeFtpConn& c) {
+    c.send(c.index() == 1 ? "421 Too busy\r\n" : "250 Ok\r\n");
+    if (c.index() == 1) c.close();
+  });
+  auto held = pool_checkout(pools_, *store_, site_, false);  // connection 0
+  ASSERT_TRUE(held.ok());
+  // The second attempt waits for the held connection, as the cap now allows only one.
+  std::atomic<bool> cap_seen{false};
+  std::thread giver([&] {
+    for (int i = 0; i < 500 && !cap_seen; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(Pool().lock);
+        cap_seen = Pool().cap == 1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    pool_return(pools_, site_.id, std::move(held).value(), false);
+  });
+  auto r = Delete();
+  giver.join();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(cap_seen);
+  EXPECT_EQ(clock_->sleeps(), (Pauses{400ms}));
+}
+
+TEST_F(RetryTest, FailedCheckoutEndsTheRoutineAtOnce) {
+  site_.host = "";
+  auto r = Delete();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Kein FTP-Host eingetragen");
+  EXPECT_TRUE(clock_->sleeps().empty());
+}
+
+}  // namespace
+}  // namespace sk
