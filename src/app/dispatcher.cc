@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/command_table.h"
+#include "app/git_commands.h"
 #include "app/site_commands.h"
 
 namespace sk {
@@ -14,6 +15,7 @@ const std::unordered_map<std::string, Command>& command_index() {
   static const std::unordered_map<std::string, Command> index = [] {
     CommandTable table;
     add_site_commands(table);
+    add_git_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) by_name.emplace(c.name, std::move(c));
     return by_name;

@@ -18,4 +18,7 @@ std::string trim_white_space(std::string_view text);
 // True when `text` is well-formed UTF-8 (no surrogates, no overlongs).
 bool is_valid_utf8(std::string_view text);
 
+// `text` as valid UTF-8: each maximal invalid subsequence becomes one U+FFFD.
+std::string lossy_utf8(std::string_view text);
+
 }  // namespace sk

@@ -1,0 +1,71 @@
+#include "app/git_commands.h"
+
+#include <filesystem>
+
+#include "app/site_store.h"
+#include "core/os_error.h"
+#include "git/commit.h"
+#include "git/runner.h"
+#include "git/status_read.h"
+
+namespace sk {
+namespace {
+
+// The site's folder as git gets it. A folder that is not absolute would be taken from the
+// working folder of this process, so it is refused.
+Result<std::string> git_folder(const BackendState& state, const std::string& site_id) {
+  auto site = find_site(state, site_id);
+  if (!site) return std::move(site).take_error();
+  const std::string& folder = site->localPath;
+  if (!std::filesystem::path(folder).is_absolute()) return fail("Ordner nicht gefunden: " + folder);
+  if (has_nul(folder)) return fail(invalid_argument_text());
+  return folder;
+}
+
+// The answer of one git work: its text, its error, or the report of work that broke off.
+Result<std::string> answer(const Args& args, Result<GitOutcome> outcome) {
+  if (!outcome) return fail("Befehl " + args.command() + " ist abgebrochen: " + outcome.error());
+  if (!outcome->ok) return fail(std::move(outcome->text));
+  return reply_text(std::move(outcome->text));
+}
+
+// git_init, git_pull and git_push: fixed arguments in the site folder.
+CommandBody fixed_git(std::vector<std::string> git_args) {
+  return
+      [git_args = std::move(git_args)](const AppHandle&, const Args& args) -> Result<std::string> {
+        SK_TRY_ARG(state, args.state());
+        SK_TRY_ARG(site_id, args.text("siteId"));
+        SK_TRY_ARG(folder, git_folder(*state, site_id));
+        return answer(args, run_git(folder, git_args));
+      };
+}
+
+Result<std::string> git_commit(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(message, args.text("message"));
+  SK_TRY_ARG(folder, git_folder(*state, site_id));
+  if (has_nul(message)) return fail(invalid_argument_text());
+  return answer(args, commit_all(folder, message));
+}
+
+Result<std::string> git_status(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(folder, git_folder(*state, site_id));
+  auto status = read_git_status(folder);
+  if (!status) return fail("Befehl " + args.command() + " ist abgebrochen: " + status.error());
+  return git_status_json(*status);
+}
+
+}  // namespace
+
+void add_git_commands(CommandTable& table) {
+  table.push_back({"git_status", RunsOn::Task, git_status});
+  table.push_back({"git_init", RunsOn::Task, fixed_git({"init"})});
+  table.push_back({"git_pull", RunsOn::Task, fixed_git({"pull", "--ff-only"})});
+  table.push_back({"git_push", RunsOn::Task, fixed_git({"push"})});
+  table.push_back({"git_commit", RunsOn::Task, git_commit});
+}
+
+}  // namespace sk
