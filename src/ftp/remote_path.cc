@@ -1,0 +1,48 @@
+#include "ftp/remote_path.h"
+
+#include <algorithm>
+
+#include "core/unicode.h"
+
+namespace sk {
+
+std::string remote_child(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string normalize_remote_dir(std::string_view login_dir, std::string_view remote_path) {
+  std::string p = trim_white_space(remote_path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (!p.empty() && p.front() == '/') {
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    return p.empty() ? "/" : p;
+  }
+  const size_t first = p.find_first_not_of('/');
+  if (first == std::string::npos) return std::string(login_dir);
+  const size_t last = p.find_last_not_of('/');
+  return remote_child(login_dir, std::string_view(p).substr(first, last - first + 1));
+}
+
+std::vector<std::string> rel_components(std::string_view rel) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = rel.size();
+    const std::string_view piece = rel.substr(start, end - start);
+    if (!piece.empty() && piece != "." && piece != "..") pieces.emplace_back(piece);
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::string join_remote(std::string_view base, std::string_view rel) {
+  std::string path(base);
+  for (const std::string& piece : rel_components(rel)) path = remote_child(path, piece);
+  return path;
+}
+
+}  // namespace sk
