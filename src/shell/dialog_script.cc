@@ -19,10 +19,10 @@ Result<std::unique_ptr<DialogScript>> DialogScript::load(const std::filesystem::
 
 nlohmann::json DialogScript::answer(const DialogQuestion& question) {
   if (!log_.empty()) {
-    nlohmann::json line = {
+    nlohmann::ordered_json line = {
         {"kind", question.kind}, {"title", question.title}, {"text", question.text}};
     std::ofstream out(log_, std::ios::app | std::ios::binary);
-    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   }
   if (next_ >= answers_.size()) return nullptr;
   return answers_[next_++];

@@ -43,8 +43,8 @@ std::string answer_value(std::string_view value_json) {
 }
 
 std::string answer_error(std::string_view error) {
-  nlohmann::json answer = {{"ok", false}, {"error", std::string(error)}};
-  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  nlohmann::ordered_json answer = {{"ok", false}, {"error", std::string(error)}};
+  return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace sk
