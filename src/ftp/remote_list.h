@@ -1,0 +1,30 @@
+// Listing one remote folder and finding one remote item. Both run on a connection the caller
+// holds (normally inside with_pooled_conn) and block on the network; they take no lock of
+// their own besides the session's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/file_entry.h"
+#include "ftp/connect.h"
+#include "ftp/error.h"
+
+namespace sk {
+
+// The entries of the folder at the absolute `path`: "CWD", then "LIST -a" (and, when that
+// fails or gives no lines, "LIST"), each line read with entry_from_list_line; unreadable
+// lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
+// server's working directory is not changed back). Sorted with sort_entries.
+FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
+
+// The entry of the absolute `path` as its parent folder lists it (by exact name), or none.
+// A path without "/" is looked up in the empty path.
+FtpResult<std::optional<FileEntry>> find_remote_entry(PooledConn& conn, const std::string& path);
+
+// The lines of a LIST transfer's data: split at LF, decoded as UTF-8 with invalid bytes
+// replaced, without their CR LF (or lone final CR); empty lines dropped.
+std::vector<std::string> listing_lines(const std::string& data);
+
+}  // namespace sk

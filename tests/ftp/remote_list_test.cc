@@ -1,0 +1,177 @@
+// Listing remote folders and finding one item: pyftpdlib for real listings (links included),
+// the fake server for the LIST fallback and for lines no real server sends.
+#include "ftp/remote_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/ftp_server.h"
+#include "fixtures/ftp_server_fake.h"
+#include "ftp/print_entry.h"
+#include "ftp/utc_time.h"
+#include "secrets/credential_store.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeFtpConn;
+using test::FakeFtpServer;
+using Lines = std::vector<std::string>;
+
+std::vector<std::string> Names(const std::vector<FileEntry>& entries) {
+  std::vector<std::string> names;
+  for (const FileEntry& e : entries) names.push_back(e.name);
+  return names;
+}
+
+class RemoteListReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running()) << server_.error();
+    const fs::path h = server_.home();
+    fs::create_directories(h / "docs");
+    std::ofstream(h / "docs" / "inner.txt") << "in";
+    std::ofstream(h / "b.txt") << "12345";
+    std::ofstream(h / "A.txt") << "";
+    fs::create_directory_symlink(h / "docs", h / "web");
+    fs::create_symlink(h / "b.txt", h / "note");
+    const int64_t t = utc_seconds(UtcDateTime{2020, 5, 5, 12, 34, 0});
+    utimbuf times{static_cast<time_t>(t), static_cast<time_t>(t)};
+    ::utime((h / "b.txt").c_str(), &times);
+    auto conn = ftp_connect(server_.site(), server_.options().password, *store_);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    conn_ = std::move(conn).value();
+  }
+  test::FtpServerProcess server_;
+  std::shared_ptr<CredentialStore> store_ = make_memory_store();
+  PooledConn conn_;
+};
+
+TEST_F(RemoteListReal, FoldersFirstAndLinksToFoldersCountAsFolders) {
+  auto entries = list_remote_dir(conn_, "/");
+  ASSERT_TRUE(entries.ok()) << ftp_error_text(entries.error());
+  EXPECT_EQ(Names(*entries), (Lines{"docs", "web", "A.txt", "b.txt", "note"}));
+  const auto& e = *entries;
+  EXPECT_TRUE(e[1].isDir && e[1].link);   // web -> docs
+  EXPECT_TRUE(!e[4].isDir && e[4].link);  // note -> b.txt
+  EXPECT_EQ(e[3], (FileEntry{"b.txt", false, 5, utc_seconds(UtcDateTime{2020, 5, 5}), false}));
+}
+
+TEST_F(RemoteListReal, MissingFolderIsTheServersRefusal) {
+  auto entries = list_remote_dir(conn_, "/nope");
+  ASSERT_FALSE(entries.ok());
+  const std::string text = ftp_error_text(entries.error());
+  EXPECT_EQ(text.rfind("Server meldet: 550 ", 0), 0u) << text;
+}
+
+TEST_F(RemoteListReal, FindsOneEntryByItsExactName) {
+  auto docs = find_remote_entry(conn_, "/docs");
+  ASSERT_TRUE(docs.ok());
+  ASSERT_TRUE(docs->has_value());
+  EXPECT_TRUE((*docs)->isDir);
+  auto inner = find_remote_entry(conn_, "/docs/inner.txt");
+  ASSERT_TRUE(inner.ok() && inner->has_value());
+  EXPECT_EQ((*inner)->size, 2u);
+  auto wrong_case = find_remote_entry(conn_, "/a.txt");
+  ASSERT_TRUE(wrong_case.ok());
+  EXPECT_FALSE(wrong_case->has_value());
+}
+
+class RemoteListFake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Site site;
+    site.host = "127.0.0.1";
+    site.port = fake_.port();
+    site.user = "u";
+    site.passive = true;
+    auto conn = ftp_connect(site, std::string("pw"), *store_);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    conn_ = std::move(conn).value();
+    skip_ = fake_.transcript().size();
+  }
+  Lines Commands() const {
+    Lines all = fake_.transcript();
+    return Lines(all.begin() + static_cast<long>(skip_), all.end());
+  }
+  FakeFtpServer fake_;
+  std::shared_ptr<CredentialStore> store_ = make_memory_store();
+  PooledConn conn_;
+  size_t skip_ = 0;
+};
+
+TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg == "-a") return c.send("550 Unknown option\r\n");
+    c.transfer("-rw-r--r-- 1 u g 3 Jan 5 2023 only.txt\r\n");
+  });
+  auto entries = list_remote_dir(conn_, "/x");
+  ASSERT_TRUE(entries.ok()) << ftp_error_text(entries.error());
+  EXPECT_EQ(Names(*entries), (Lines{"only.txt"}));
+  EXPECT_EQ(Commands(), (Lines{"CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
+}
+
+TEST_F(RemoteListFake, EmptyListDashAIsAskedAgainWithPlainList) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
+    c.transfer(arg == "-a" ? "" : "01-15-24  10:30AM  <DIR>  img\r\n");
+  });
+  auto entries = list_remote_dir(conn_, "/");
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(Names(*entries), (Lines{"img"}));
+  EXPECT_EQ(Commands(), (Lines{"CWD /", "PASV", "LIST -a", "PASV", "LIST"}));
+}
+
+TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
+  fake_.set_listing("/d",
+                    "total 3\r\n"
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 ..\r\n"
+                    "this line means nothing\r\n"
+                    "type=file;size=1; a/b\r\n"
+                    "\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 kept\xff.txt\n"
+                    "-rw-r--r-- 1 u g 2 Jan 5 2023 last-without-line-end");
+  auto entries = list_remote_dir(conn_, "/d");
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(Names(*entries), (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+}
+
+TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {
+  fake_.set_listing("/d",
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 to-file -> f\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 to-dir -> x\r\n");
+  fake_.on("CWD", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg == "/d/to-file") return c.send("550 Not a directory\r\n");
+    c.cwd = arg;
+    c.send("250 OK\r\n");
+  });
+  auto entries = list_remote_dir(conn_, "/d");
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(Names(*entries), (Lines{"to-dir", "to-file"}));
+  EXPECT_TRUE((*entries)[0].isDir);
+  EXPECT_FALSE((*entries)[1].isDir);
+  EXPECT_EQ(Commands(), (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/to-file", "CWD /d/to-dir"}));
+}
+
+TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string&) {
+    c.transfer("-rw-r--r-- 1 u g 1 Jan 5 2023 a\r\n", "451 Transfer aborted\r\n");
+  });
+  auto entries = list_remote_dir(conn_, "/");
+  ASSERT_FALSE(entries.ok());
+  EXPECT_EQ(ftp_error_text(entries.error()), "Server meldet: 451 Transfer aborted");
+}
+
+TEST(ListingLines, SplitAtLineFeedsWithoutCarriageReturns) {
+  EXPECT_EQ(listing_lines("a\r\nb\n\r\nc\r"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(listing_lines("one\rinside\r\n"), (Lines{"one\rinside"}));
+  EXPECT_TRUE(listing_lines("").empty());
+}
+
+}  // namespace
+}  // namespace sk

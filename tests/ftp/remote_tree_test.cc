@@ -1,0 +1,194 @@
+// Remote tree walks, folder creation and tree deletion: pyftpdlib for real trees, the fake
+// server where the exact commands matter.
+#include "ftp/remote_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/ftp_server.h"
+#include "fixtures/ftp_server_fake.h"
+#include "secrets/credential_store.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeFtpConn;
+using test::FakeFtpServer;
+using Lines = std::vector<std::string>;
+
+void Touch(const fs::path& p, const std::string& text = "x") {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+class RemoteTreeReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running()) << server_.error();
+    site_ = server_.site();
+  }
+  PooledConn Connect() {
+    auto conn = ftp_connect(site_, server_.options().password, *store_);
+    EXPECT_TRUE(conn.ok()) << conn.error();
+    return conn.ok() ? std::move(conn).value() : PooledConn{};
+  }
+  // Walks from `start`; folders in visiting order, files in reporting order.
+  FtpStatus Scan(const std::string& start, Lines& folders, Lines& files,
+                 std::function<bool(const std::string&)> go_on = nullptr) {
+    PooledConn conn = Connect();
+    return scan_remote_tree(
+        conn, site_, start,
+        [&](const std::string& rel) {
+          folders.push_back(rel);
+          return go_on ? go_on(rel) : true;
+        },
+        [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
+  }
+  test::FtpServerProcess server_;
+  std::shared_ptr<CredentialStore> store_ = make_memory_store();
+  Site site_;
+};
+
+TEST_F(RemoteTreeReal, WalksDepthFirstAndSkipsExcludedNames) {
+  const fs::path h = server_.home() / "www";
+  for (const char* f : {"a/x.txt", "a/b/y.txt", "c/z.txt", ".git/config", "node_modules/m.js",
+                        "keep.log", "skip.tmp", "c/skip.tmp/inner.txt"}) {
+    Touch(h / f);
+  }
+  site_.remotePath = "www";
+  site_.exclude = {".tmp"};
+  Lines folders, files;
+  ASSERT_TRUE(Scan("", folders, files).ok());
+  // Siblings are visited in the reverse of their listing order; a folder's files come when
+  // it is listed.
+  EXPECT_EQ(folders, (Lines{"", "c", "a", "a/b"}));
+  EXPECT_EQ(files, (Lines{"keep.log", "c/z.txt", "a/x.txt", "a/b/y.txt"}));
+}
+
+TEST_F(RemoteTreeReal, StartRelWithSlashesAndAStopFromTheFolderCallback) {
+  Touch(server_.home() / "a" / "one.txt");
+  Touch(server_.home() / "a" / "sub" / "two.txt");
+  Lines folders, files;
+  ASSERT_TRUE(Scan("/a/", folders, files).ok());
+  EXPECT_EQ(folders, (Lines{"a", "a/sub"}));
+  EXPECT_EQ(files, (Lines{"a/one.txt", "a/sub/two.txt"}));
+
+  folders.clear();
+  files.clear();
+  auto stopped = Scan("a", folders, files, [](const std::string& rel) { return rel != "a/sub"; });
+  EXPECT_TRUE(stopped.ok());
+  EXPECT_EQ(files, (Lines{"a/one.txt"}));
+}
+
+TEST_F(RemoteTreeReal, FoldersBelowLevelFortyAreNeitherListedNorReported) {
+  fs::path p = server_.home();
+  for (int level = 0; level <= 41; ++level) {
+    Touch(p / "f.txt");
+    p /= "d";
+  }
+  Lines folders, files;
+  ASSERT_TRUE(Scan("", folders, files).ok());
+  EXPECT_EQ(folders.size(), 41u);  // levels 0 to 40
+  EXPECT_EQ(files.size(), 41u);
+  EXPECT_EQ(std::count(files.back().begin(), files.back().end(), '/'), 40);
+}
+
+TEST_F(RemoteTreeReal, ListingFailureEndsTheWalk) {
+  Lines folders, files;
+  auto r = Scan("missing", folders, files);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(ftp_error_text(r.error()).rfind("Server meldet: 550 ", 0), 0u);
+}
+
+TEST_F(RemoteTreeReal, DeletingAFolderRemovesALinkInsideButNotItsTarget) {
+  const fs::path h = server_.home();
+  Touch(h / "target" / "keep.txt");
+  Touch(h / "doomed" / "f.txt");
+  Touch(h / "doomed" / "sub" / "g.txt");
+  fs::create_directory_symlink(h / "target", h / "doomed" / "link");
+  PooledConn conn = Connect();
+  auto r = delete_remote_tree(conn, "/doomed", true);
+  ASSERT_TRUE(r.ok()) << ftp_error_text(r.error());
+  EXPECT_FALSE(fs::exists(h / "doomed"));
+  EXPECT_TRUE(fs::exists(h / "target" / "keep.txt"));
+}
+
+TEST_F(RemoteTreeReal, DeletingAFileAndMakingFolders) {
+  Touch(server_.home() / "old.txt");
+  PooledConn conn = Connect();
+  EXPECT_TRUE(delete_remote_tree(conn, "/old.txt", false).ok());
+  EXPECT_FALSE(fs::exists(server_.home() / "old.txt"));
+  EXPECT_TRUE(make_remote_dir(conn, "/new").ok());
+  EXPECT_TRUE(fs::is_directory(server_.home() / "new"));
+  auto again = make_remote_dir(conn, "/new");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(ftp_error_text(again.error()).rfind("Server meldet: 550 ", 0), 0u);
+
+  std::set<std::string> created;
+  make_remote_dirs(conn, "/new", "x/y/file.txt", created);
+  EXPECT_TRUE(fs::is_directory(server_.home() / "new" / "x" / "y"));
+  EXPECT_EQ(created, (std::set<std::string>{"/new/x", "/new/x/y"}));
+}
+
+class RemoteTreeFake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Site site;
+    site.host = "127.0.0.1";
+    site.port = fake_.port();
+    site.user = "u";
+    site.passive = true;
+    auto conn = ftp_connect(site, std::string("pw"), *store_);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    conn_ = std::move(conn).value();
+    skip_ = fake_.transcript().size();
+  }
+  Lines Commands() const {
+    Lines all = fake_.transcript();
+    return Lines(all.begin() + static_cast<long>(skip_), all.end());
+  }
+  FakeFtpServer fake_;
+  std::shared_ptr<CredentialStore> store_ = make_memory_store();
+  PooledConn conn_;
+  size_t skip_ = 0;
+};
+
+TEST_F(RemoteTreeFake, MissingParentsAreMadeOncePerJobWhateverTheAnswer) {
+  fake_.on("MKD", [](FakeFtpConn& c, const std::string&) { c.send("550 Exists\r\n"); });
+  std::set<std::string> created;
+  make_remote_dirs(conn_, "/html", "a/b/c.txt", created);
+  make_remote_dirs(conn_, "/html", "a/b/d.txt", created);
+  make_remote_dirs(conn_, "/html", "./a/../a/x/e.txt", created);
+  make_remote_dirs(conn_, "/html", "top.txt", created);
+  EXPECT_EQ(Commands(),
+            (Lines{"MKD /html/a", "MKD /html/a/b", "MKD /html/a/a", "MKD /html/a/a/x"}));
+}
+
+TEST_F(RemoteTreeFake, FolderDeletionGoesDepthFirstInListingOrderAndDeletesLinks) {
+  fake_.set_listing("/d",
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 f\r\n"
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 sub\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 ln -> /elsewhere\r\n");
+  fake_.set_listing("/d/sub", "-rw-r--r-- 1 u g 1 Jan 5 2023 g\r\n");
+  ASSERT_TRUE(delete_remote_tree(conn_, "/d", true).ok());
+  EXPECT_EQ(Commands(),
+            (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/ln", "DELE /d/ln", "CWD /d/sub", "PASV",
+                   "LIST -a", "DELE /d/sub/g", "RMD /d/sub", "DELE /d/f", "RMD /d"}));
+}
+
+TEST_F(RemoteTreeFake, FirstFailureEndsTheDeletion) {
+  fake_.set_listing("/d",
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 a\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 b\r\n");
+  fake_.on("DELE", [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied\r\n"); });
+  auto r = delete_remote_tree(conn_, "/d", true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(ftp_error_text(r.error()), "Server meldet: 550 Permission denied");
+  EXPECT_EQ(Commands().back(), "DELE /d/a");
+}
+
+}  // namespace
+}  // namespace sk
