@@ -52,7 +52,10 @@ class GitRunner : public ::testing::Test {
   // Runs the stand-in "git" whose shell body is `body`, bounded.
   GitOutcome run(const std::string& body, std::vector<std::string> args = {"status"}) {
     write_script(program, body);
-    auto r = within(30s, [&] { return run_git_at(program, tmp.path().string(), args); });
+    // Copies only: a run that overstays its bound must not reach into the ended test.
+    auto r = within(30s, [program = program, folder = tmp.path().string(), args] {
+      return run_git_at(program, folder, args);
+    });
     if (!r) return {};
     EXPECT_TRUE(r->ok()) << r->error();
     return r->ok() ? r->value() : GitOutcome{};
@@ -149,8 +152,8 @@ TEST_F(GitRunner, NoGitOnThePathIsProgramNotFound) {
 
 TEST_F(GitRunner, TheRealGitRunsInTheGivenFolder) {
   test::git_in(tmp.path(), {"init", "-q"});
-  auto r = within(30s, [&] {
-    return run_git(tmp.path().string(), {"rev-parse", "--show-toplevel"});
+  auto r = within(30s, [folder = tmp.path().string()] {
+    return run_git(folder, {"rev-parse", "--show-toplevel"});
   });
   ASSERT_TRUE(r && r->ok());
   EXPECT_TRUE((*r)->ok);
