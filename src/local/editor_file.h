@@ -1,0 +1,28 @@
+// Reading and writing the editor's files: whole UTF-8 texts, stored byte for byte (no
+// byte-order mark added or removed, line endings as given). Any thread; blocks on the file
+// system.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace sk {
+
+// The suffix of temporary and partial files, which scans and transfers skip.
+inline constexpr const char* kPartialSuffix = ".twpart";
+
+// The whole file at `path` as text. Fails with the system's text when it cannot be read (a
+// folder included), and with "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet
+// werden" when its bytes are not UTF-8.
+Result<std::string> read_text_file(const std::string& path);
+
+// Stores `content` as the whole file at `path`, creating missing parent folders first (a
+// failure there leaves the file untouched). The text goes to a ".twpart" file beside the
+// target, is flushed and renamed over it, so a failed write never leaves a cut-off file;
+// the file keeps its mode, and a link is written through to its target. Where that cannot
+// work (the folder is not writable, or the file has further hard links) the file is
+// rewritten in place. Errors are the system's text.
+Status write_text_file(const std::string& path, const std::string& content);
+
+}  // namespace sk

@@ -1,0 +1,68 @@
+#include "local/local_list.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/os_error.h"
+#include "core/unicode.h"
+#include "local/local_path.h"
+
+namespace sk {
+namespace {
+
+// Closes a directory stream when it leaves scope.
+class DirStream {
+ public:
+  explicit DirStream(DIR* dir) : dir_(dir) {}
+  ~DirStream() {
+    if (dir_) ::closedir(dir_);
+  }
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+FileEntry entry_from_stat(const char* name, const struct stat& st) {
+  FileEntry e;
+  e.name = lossy_utf8(name);
+  e.isDir = S_ISDIR(st.st_mode);  // lstat: a link is never a folder here
+  e.size = e.isDir ? 0 : static_cast<uint64_t>(st.st_size);
+  e.mtime = st.st_mtim.tv_sec < 0 ? 0 : static_cast<int64_t>(st.st_mtim.tv_sec);
+  e.link = false;
+  return e;
+}
+
+}  // namespace
+
+Result<std::vector<FileEntry>> list_local_dir(const std::string& base, const std::string& rel) {
+  const std::string path = safe_local_join(base, rel);
+  auto failure = [&](int code) { return fail(path + ": " + os_error_text(code)); };
+  if (path.empty()) return failure(ENOENT);
+  if (has_nul(path)) return failure(EINVAL);
+  DirStream dir(::opendir(path.c_str()));
+  if (!dir.get()) return failure(errno);
+  std::vector<FileEntry> entries;
+  for (;;) {
+    errno = 0;
+    struct dirent* d = ::readdir(dir.get());
+    if (!d) {
+      if (errno != 0) return failure(errno);
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entries.push_back(entry_from_stat(d->d_name, st));
+  }
+  sort_entries(entries);
+  return entries;
+}
+
+}  // namespace sk

@@ -1,0 +1,118 @@
+#include "local/editor_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/file_write.h"
+#include "fixtures/temp_dir.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorFile : public ::testing::Test {
+ protected:
+  std::string at(const std::string& rel) { return (dir.path() / rel).string(); }
+  void file(const std::string& rel, const std::string& content) {
+    std::ofstream(dir.path() / rel, std::ios::binary) << content;
+  }
+  std::string text(const std::string& rel) { return read_file(at(rel)).value(); }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(EditorFile, ReadGivesTheBytesUnchangedWithAByteOrderMark) {
+  const std::string bom_text = "\xef\xbb\xbfHallo\r\nWelt";
+  file("a.txt", bom_text);
+  file("empty.txt", "");
+  EXPECT_EQ(read_text_file(at("a.txt")).value(), bom_text);
+  EXPECT_EQ(read_text_file(at("empty.txt")).value(), "");
+}
+
+TEST_F(EditorFile, ReadRefusesTextThatIsNotUtf8) {
+  file("latin1.txt", "Gr\xfc\xdf");
+  file("utf16.txt", std::string("\xff\xfeH\0i\0", 6));
+  for (const char* name : {"latin1.txt", "utf16.txt"}) {
+    auto r = read_text_file(at(name));
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_EQ(r.error(), "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
+  }
+}
+
+TEST_F(EditorFile, ReadOfAFolderOrMissingFileAnswersTheSystemsText) {
+  fs::create_directory(at("sub"));
+  EXPECT_EQ(read_text_file(at("sub")).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_text_file(at("nope")).error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(EditorFile, WriteCreatesMissingFoldersAndLeavesExactlyTheNewBytes) {
+  ASSERT_TRUE(write_text_file(at("new/deep/page.html"), "<p>\r\n").ok());
+  EXPECT_EQ(text("new/deep/page.html"), "<p>\r\n");
+  file("long.txt", "a much longer old text");
+  ASSERT_TRUE(write_text_file(at("long.txt"), "short").ok());
+  EXPECT_EQ(text("long.txt"), "short");
+  ASSERT_TRUE(write_text_file(at("long.txt"), "").ok());
+  EXPECT_EQ(text("long.txt"), "");
+  EXPECT_EQ(names(), (std::vector<std::string>{"long.txt", "new"}));  // no temporary left
+}
+
+TEST_F(EditorFile, WriteKeepsTheFilesMode) {
+  file("run.sh", "old");
+  ASSERT_EQ(::chmod(at("run.sh").c_str(), 0750), 0);
+  ASSERT_TRUE(write_text_file(at("run.sh"), "new").ok());
+  struct stat st;
+  ASSERT_EQ(::stat(at("run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+TEST_F(EditorFile, WriteGoesThroughALinkToItsTarget) {
+  fs::create_directory(at("real"));
+  file("real/target.css", "old");
+  fs::create_symlink(at("real/target.css"), at("style.css"));
+  ASSERT_TRUE(write_text_file(at("style.css"), "new").ok());
+  EXPECT_TRUE(fs::is_symlink(at("style.css")));
+  EXPECT_EQ(text("real/target.css"), "new");
+}
+
+TEST_F(EditorFile, WriteKeepsAFileWithFurtherHardLinksOneFile) {
+  file("a.txt", "old");
+  fs::create_hard_link(at("a.txt"), at("b.txt"));
+  ASSERT_TRUE(write_text_file(at("a.txt"), "new").ok());
+  EXPECT_EQ(text("b.txt"), "new");
+}
+
+TEST_F(EditorFile, WriteInAFolderWithoutWriteRightsRewritesInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  fs::create_directory(at("ro"));
+  file("ro/a.txt", "old text");
+  ASSERT_EQ(::chmod(at("ro").c_str(), 0555), 0);
+  Status st = write_text_file(at("ro/a.txt"), "new");
+  ::chmod(at("ro").c_str(), 0755);
+  ASSERT_TRUE(st.ok()) << st.error();
+  EXPECT_EQ(text("ro/a.txt"), "new");
+}
+
+TEST_F(EditorFile, WriteOverAFolderAnswersTheSystemsText) {
+  fs::create_directory(at("sub"));
+  EXPECT_EQ(write_text_file(at("sub"), "x").error(), "Is a directory (os error 21)");
+}
+
+TEST_F(EditorFile, AParentThatIsAFileFailsAndTouchesNothing) {
+  file("plain", "keep");
+  auto st = write_text_file(at("plain/x.txt"), "x");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(text("plain"), "keep");
+}
+
+}  // namespace
+}  // namespace sk
