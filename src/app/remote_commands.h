@@ -1,0 +1,27 @@
+// The page's commands for the server side of a site: site_test (a task: tests connection
+// settings on a private connection, never the pool) and disconnect (main thread: closes the
+// site's idle pooled connections with QUIT).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/command_table.h"
+#include "core/result.h"
+#include "secrets/credential_store.h"
+#include "sites/site.h"
+
+namespace sk {
+
+// Connects to `site` as sent (saved or not), lists its remote root and answers
+// "Verbunden. Site-Root {} enthält {} Einträge.", or fails with ftp_connect's text or
+// "Login ok, aber Site-Root {} nicht lesbar: {}". A missing or empty `password` reads the
+// one stored under the site's id. The connection is dropped without QUIT; nothing is retried.
+// Blocks on the network: call it from a task.
+Result<std::string> test_site_connection(const Site& site,
+                                         const std::optional<std::string>& password,
+                                         CredentialStore& store);
+
+void add_remote_commands(CommandTable& table);
+
+}  // namespace sk
