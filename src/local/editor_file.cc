@@ -78,8 +78,8 @@ std::string temp_name_beside(const std::string& target) {
 
 // Writes the temporary file `tmp` (mode `mode`, or the default for a new file) and renames
 // it over `target`. The temporary file never outlives a failure.
-Status write_and_replace(const std::string& target, const std::string& tmp,
-                         const struct stat* old, const std::string& content) {
+Status write_and_replace(const std::string& target, const std::string& tmp, const struct stat* old,
+                         const std::string& content) {
   Fd fd(retry_eintr(
       [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
   if (fd.get() < 0) return last_os_error();

@@ -8,7 +8,9 @@
 namespace sk {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // A piece that may become one more component of the joined path.
 bool is_plain_name(std::string_view piece) {
@@ -41,7 +43,9 @@ std::string safe_local_join(const std::string& base, const std::string& rel) {
   return out;
 }
 
-bool names_site_folder(const std::string& rel) { return kept_pieces(rel).empty(); }
+bool names_site_folder(const std::string& rel) {
+  return kept_pieces(rel).empty();
+}
 
 std::string trim_slashes(const std::string& text) {
   size_t begin = text.find_first_not_of('/');

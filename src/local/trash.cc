@@ -33,7 +33,8 @@ Status check_item(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0) return trash_error(path, os_error_text(errno));
   const std::string parent = std::filesystem::path(path).parent_path().string();
   char resolved[PATH_MAX];
-  if (!::realpath(parent.empty() ? "." : parent.c_str(), resolved)) return trash_error(path, os_error_text(errno));
+  if (!::realpath(parent.empty() ? "." : parent.c_str(), resolved))
+    return trash_error(path, os_error_text(errno));
   return {};
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has_session_bus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+bool has_session_bus() {
+  return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+}
 
 TEST(DesktopFileManager, AsksTheFileManagerServiceToShowTheFolder) {
   test::test_desktop_sandbox();

@@ -84,7 +84,8 @@ TEST_F(LocalList, AnEmptyFolderGivesAnEmptyList) {
 TEST_F(LocalList, AMissingFolderFailsWithItsPathAndTheSystemsText) {
   auto r = list_local_dir(dir.path().string(), "../nope\\x");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), (dir.path() / "nope/x").string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(r.error(),
+            (dir.path() / "nope/x").string() + ": No such file or directory (os error 2)");
 }
 
 TEST_F(LocalList, AFileIsNotAFolder) {

@@ -29,11 +29,11 @@ class FakeFileManagerBus {
     if (!conn_) return;
     g_main_context_push_thread_default(context_);  // calls are dispatched in our loop
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeFileManagerBus::on_call, nullptr, nullptr,
-                                                {nullptr}};
-    registration_ = g_dbus_connection_register_object(
-        conn_, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable, this, nullptr,
-        nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        &FakeFileManagerBus::on_call, nullptr, nullptr, {nullptr}};
+    registration_ =
+        g_dbus_connection_register_object(conn_, "/org/freedesktop/FileManager1",
+                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
     g_main_context_pop_thread_default(context_);
     thread_ = std::thread([this] { g_main_loop_run(loop_); });
@@ -42,10 +42,13 @@ class FakeFileManagerBus {
   ~FakeFileManagerBus() {
     if (conn_ && registration_) g_dbus_connection_unregister_object(conn_, registration_);
     if (thread_.joinable()) {
-      g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      }, loop_);
+      g_main_context_invoke(
+          context_,
+          [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+          },
+          loop_);
       thread_.join();
     }
     if (conn_) {

@@ -40,8 +40,7 @@ TEST_F(Trash, MovesFilesAndFoldersIntoTheTrashWithTheirOrigin) {
   EXPECT_EQ(read_file(sandbox.trash() / "files/a.txt").value(), "A");
   EXPECT_TRUE(fs::exists(sandbox.trash() / "files/img/icons/logo.png"));
   const std::string a_info = info("a.txt");
-  EXPECT_EQ(a_info.rfind("[Trash Info]\nPath=" + at("a.txt") + "\nDeletionDate=", 0), 0u)
-      << a_info;
+  EXPECT_EQ(a_info.rfind("[Trash Info]\nPath=" + at("a.txt") + "\nDeletionDate=", 0), 0u) << a_info;
   EXPECT_NE(info("img").find("Path=" + at("img") + "\n"), std::string::npos);
 }
 
@@ -65,7 +64,9 @@ TEST_F(Trash, ALinkGoesToTheTrashAndItsTargetStays) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(at("dangling"))));
 }
 
-TEST_F(Trash, AnEmptyListMovesNothingAndSucceeds) { EXPECT_TRUE(move_to_trash({}).ok()); }
+TEST_F(Trash, AnEmptyListMovesNothingAndSucceeds) {
+  EXPECT_TRUE(move_to_trash({}).ok());
+}
 
 }  // namespace
 }  // namespace sk

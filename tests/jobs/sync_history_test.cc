@@ -1,0 +1,177 @@
+#include "jobs/sync_history.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <fstream>
+
+#include "core/file_write.h"
+#include "fixtures/temp_dir.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = HistoryUpdate::Kind;
+
+class SyncHistoryFile : public ::testing::Test {
+ protected:
+  SyncHistoryFile() {
+    site.id = "site-1";
+    site.localPath = local.path().string();
+  }
+  // A local file with `content` and the modification time `mtime`.
+  void local_file(const std::string& rel, const std::string& content, time_t mtime) {
+    fs::create_directories((local.path() / rel).parent_path());
+    std::ofstream(local.path() / rel, std::ios::binary) << content;
+    struct timeval times[2] = {{mtime, 0}, {mtime, 0}};
+    ASSERT_EQ(::utimes((local.path() / rel).c_str(), times), 0);
+  }
+  fs::path file() const { return data.path() / "sync" / "site-1.json"; }
+  void write_history(const std::string& text) {
+    fs::create_directories(file().parent_path());
+    std::ofstream(file(), std::ios::binary) << text;
+  }
+  std::string history_text() { return read_file(file()).value(); }
+  std::vector<std::string> record(const std::vector<HistoryUpdate>& updates) {
+    std::vector<std::string> errors;
+    record_sync_history(data.path(), lock, site, updates,
+                        [&](const std::string& e) { errors.push_back(e); });
+    return errors;
+  }
+  static FileEntry listed(int64_t mtime) { return FileEntry{"x", false, 1, mtime, false}; }
+
+  test::TempDir data;
+  test::TempDir local;
+  std::mutex lock;
+  Site site;
+};
+
+TEST_F(SyncHistoryFile, AnUploadIsWrittenByteForByte) {
+  local_file("css/site.css", "body{}", 1700000000);
+  EXPECT_TRUE(record({{Kind::Uploaded, "css/site.css", std::nullopt}}).empty());
+  EXPECT_EQ(history_text(), R"({"css/site.css":{"lm":1700000000,"ls":6,"rm":null,"rs":6}})");
+  EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+}
+
+TEST_F(SyncHistoryFile, ADownloadWithAListingEntryRecordsTheServerTime) {
+  local_file("a.txt", "abc", 1700000000);
+  record({{Kind::Uploaded, "a.txt", std::nullopt}});
+  record({{Kind::Downloaded, "a.txt", listed(1600000000)}, {Kind::Downloaded, "b", std::nullopt}});
+  EXPECT_EQ(history_text(), R"({"a.txt":{"lm":1700000000,"ls":3,"rm":1600000000,"rs":3}})");
+}
+
+TEST_F(SyncHistoryFile, WithoutUpdatesNoFileIsCreated) {
+  EXPECT_TRUE(record({}).empty());
+  EXPECT_FALSE(fs::exists(data.path() / "sync"));
+}
+
+TEST_F(SyncHistoryFile, UpdatesWhoseFilesCannotBeReadStillRewriteTheFile) {
+  write_history(" [ ] ");            // not an object: reads as empty
+  local_file("old.txt", "x", -100);  // before 1970: keeps no record
+  record(
+      {{Kind::Uploaded, "missing.txt", std::nullopt}, {Kind::Uploaded, "old.txt", std::nullopt}});
+  EXPECT_EQ(history_text(), "{}");
+}
+
+TEST_F(SyncHistoryFile, ForgetRemovesOnlyThatPathAndTheLaterUpdateDecides) {
+  write_history(R"({"img":[1,1,null,1],"img/a.png":[1,2,3,4],"b.txt":[5,5,5,5]})");
+  local_file("b.txt", "new", 1700000000);
+  record({{Kind::Forget, "img", std::nullopt},
+          {Kind::Downloaded, "b.txt", listed(42)},
+          {Kind::Forget, "b.txt", std::nullopt},
+          {Kind::Uploaded, "b.txt", std::nullopt}});
+  EXPECT_EQ(history_text(), R"({"b.txt":{"lm":1700000000,"ls":3,"rm":null,"rs":3},)"
+                            R"("img/a.png":{"lm":1,"ls":2,"rm":3,"rs":4}})");
+}
+
+TEST_F(SyncHistoryFile, ACutOffFileHoldsOnlyTheNewRecordsAfterTheNextJob) {
+  write_history(R"({"old.txt":{"lm":1,"ls":2,"rm":3,"rs":4},"other.txt":{"lm":1,"l)");
+  local_file("new.txt", "", 1700000000);
+  record({{Kind::Uploaded, "new.txt", std::nullopt}});
+  EXPECT_EQ(history_text(), R"({"new.txt":{"lm":1700000000,"ls":0,"rm":null,"rs":0}})");
+}
+
+TEST_F(SyncHistoryFile, AFailedSaveIsReportedAsAJobError) {
+  std::ofstream(data.path() / "sync") << "a file where the folder belongs";
+  local_file("a.txt", "x", 1700000000);
+  auto errors = record({{Kind::Uploaded, "a.txt", std::nullopt}});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Sync-Historie: ", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("(os error "), std::string::npos) << errors[0];
+}
+
+TEST_F(SyncHistoryFile, AnIdThatCannotNameAFileWritesNothing) {
+  for (const char* id : {"a/b", "a\\b", "a:b", ""}) {
+    EXPECT_TRUE(sync_history_path(data.path(), id).empty()) << id;
+    SyncHistory h = load_sync_history(data.path(), id);
+    h.records["x"] = Rec{1, 1, std::nullopt, 1};
+    EXPECT_TRUE(save_sync_history(h).ok());
+  }
+  EXPECT_FALSE(fs::exists(data.path() / "sync"));
+}
+
+TEST_F(SyncHistoryFile, PruningRemovesTheDeletedItemAndEverythingBelowIt) {
+  write_history(R"({"img":[1,1,1,1],"img/a.png":[1,1,1,1],"img/x/b.png":[1,1,1,1],)"
+                R"("img2/c.png":[1,1,1,1],"a.txt":[1,1,1,1]})");
+  ASSERT_TRUE(prune_sync_history(data.path(), lock, "site-1", "/img/").ok());
+  auto left = load_sync_history(data.path(), "site-1").records;
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_TRUE(left.count("img2/c.png"));
+  EXPECT_TRUE(left.count("a.txt"));
+}
+
+TEST_F(SyncHistoryFile, PruningSavesAlsoWhenNothingWasRemoved) {
+  ASSERT_TRUE(prune_sync_history(data.path(), lock, "site-1", "nothing").ok());
+  EXPECT_EQ(history_text(), "{}");
+}
+
+struct ParseCase {
+  const char* text;
+  bool readable;
+  const char* why;
+};
+
+TEST(ParseSyncHistory, ReadsOnlyWellFormedFiles) {
+  const ParseCase cases[] = {
+      {R"({})", true, "empty history"},
+      {" \n{\"a\":{\"lm\":1,\"ls\":2,\"rm\":3,\"rs\":4}}\t\n", true, "white space around"},
+      {R"({"a":{"rs":4,"ls":2,"lm":-5}})", true, "any member order, rm missing, lm negative"},
+      {R"({"a":{"lm":1,"ls":2,"rm":null,"rs":4,"x":[{}]}})", true, "unknown member ignored"},
+      {R"({"a":[1,2,null,4]})", true, "array form"},
+      {R"({"a":[1,2,3,4],"a":[5,6,7,8]})", true, "repeated path: the later wins"},
+      {R"({"a":{"lm":1,"ls":2,"rm":3}})", false, "rs missing"},
+      {R"({"a":{"lm":1,"lm":1,"ls":2,"rs":4}})", false, "member given twice"},
+      {R"({"a":{"lm":1,"ls":-2,"rs":4}})", false, "negative size"},
+      {R"({"a":{"lm":1.0,"ls":2,"rs":4}})", false, "fraction"},
+      {R"({"a":{"lm":9223372036854775808,"ls":2,"rs":4}})", false, "lm beyond i64"},
+      {R"({"a":{"lm":1,"ls":18446744073709551616,"rs":4}})", false, "ls beyond u64"},
+      {R"({"a":{"lm":1,"ls":2,"rm":"3","rs":4}})", false, "rm as text"},
+      {R"({"a":[1,2,3]})", false, "array too short"},
+      {R"({"a":[1,2,3,4,5]})", false, "array too long"},
+      {R"({"a":5})", false, "record not an object"},
+      {R"([])", false, "top level not an object"},
+      {R"({"a":[1,2,3,4]} x)", false, "text after the value"},
+      {R"({"a":[1,2,3,4])", false, "cut off"},
+      {"{\"caf\xe9\":[1,2,3,4]}", false, "not UTF-8"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_sync_history(c.text).has_value(), c.readable) << c.why;
+}
+
+TEST(ParseSyncHistory, AMissingRemoteTimeIsNullAndTheLaterRepeatWins) {
+  auto records = parse_sync_history(R"({"a":{"lm":1,"ls":2,"rs":4},"b":[1,1,1,1],"b":[2,2,2,2]})");
+  ASSERT_TRUE(records);
+  EXPECT_EQ(records->at("a"), (Rec{1, 2, std::nullopt, 4}));
+  EXPECT_EQ(records->at("b"), (Rec{2, 2, 2, 2}));
+}
+
+TEST(SyncHistoryJson, WritesCompactRecordsWithTheirMembersInOrder) {
+  HistoryMap records{{"b", Rec{-1, 0, 7, 9}}, {"a\"q", Rec{1, 2, std::nullopt, 3}}};
+  EXPECT_EQ(sync_history_json(records),
+            R"({"a\"q":{"lm":1,"ls":2,"rm":null,"rs":3},"b":{"lm":-1,"ls":0,"rm":7,"rs":9}})");
+  EXPECT_EQ(sync_history_json({}), "{}");
+}
+
+}  // namespace
+}  // namespace sk
