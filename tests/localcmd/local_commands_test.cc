@@ -1,0 +1,188 @@
+#include "app/local_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <fstream>
+
+#include "core/file_write.h"
+#include "core/json_writer.h"
+#include "fixtures/command_harness.h"
+#include "local/test_desktop_sandbox.h"
+#include "local/test_file_manager_bus.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocalCommands : public ::testing::Test {
+ protected:
+  LocalCommands() : sandbox(test::test_desktop_sandbox()) {
+    add_site("s1", folder.path().string());
+  }
+  void add_site(const std::string& id, const std::string& local_path) {
+    JsonWriter w;
+    w.begin_object().key("site").begin_object();
+    w.member("id", id).member("name", id).member("localPath", local_path);
+    w.end_object().end_object();
+    auto r = h.call("site_save", w.text());
+    ASSERT_TRUE(r.ok()) << r.error();
+  }
+  std::string at(const std::string& rel) { return (folder.path() / rel).string(); }
+  void file(const std::string& rel, const std::string& content = "x") {
+    fs::create_directories(fs::path(at(rel)).parent_path());
+    std::ofstream(at(rel), std::ios::binary) << content;
+  }
+  std::string text(const std::string& rel) { return read_file(at(rel)).value(); }
+  // The answer of a command that must succeed, as compact JSON text.
+  std::string ok(const std::string& command, const std::string& args) {
+    auto r = h.call(command, args);
+    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
+    return r ? *r : std::string();
+  }
+  std::string err(const std::string& command, const std::string& args) {
+    auto r = h.call(command, args);
+    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
+    return r ? std::string() : r.error();
+  }
+  static std::string quoted(const std::string& s) { return json_string(s); }
+
+  const test::DesktopSandbox& sandbox;
+  test::TempDir folder;
+  test::CommandHarness h;
+};
+
+TEST_F(LocalCommands, LocalListAnswersTheEntriesAsCompactJson) {
+  file("a.txt", "hello");
+  fs::create_directory(at("img"));
+  struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimes(at("a.txt").c_str(), times), 0);
+  ASSERT_EQ(::utimes(at("img").c_str(), times), 0);
+  EXPECT_EQ(ok("local_list", R"({"siteId":"s1","rel":""})"),
+            R"([{"name":"img","isDir":true,"size":0,"mtime":1700000000,"link":false},)"
+            R"({"name":"a.txt","isDir":false,"size":5,"mtime":1700000000,"link":false}])");
+  EXPECT_EQ(ok("local_list", R"({"siteId":"s1","rel":"img"})"), "[]");
+  EXPECT_EQ(err("local_list", R"({"siteId":"s1","rel":"nope"})"),
+            at("nope") + ": No such file or directory (os error 2)");
+}
+
+TEST_F(LocalCommands, EveryCommandRefusesAnUnknownSiteAndAFolderThatIsNotAbsolute) {
+  add_site("rel", "demo");
+  const char* commands[][2] = {
+      {"local_list", R"("rel":"")"},
+      {"local_delete", R"("rels":["a"])"},
+      {"local_rename", R"("from":"a","to":"b")"},
+      {"local_mkdir", R"("rel":"a")"},
+      {"local_path", R"("rel":"a")"},
+      {"reveal_path", R"("rel":"a")"},
+      {"open_folder", R"("x":0)"},
+      {"file_read", R"("rel":"a")"},
+      {"file_write", R"("rel":"a","content":"x")"},
+  };
+  for (const auto& c : commands) {
+    const std::string rest = std::string(",") + c[1] + "}";
+    EXPECT_EQ(err(c[0], R"({"siteId":"nope")" + rest), "Site nicht gefunden") << c[0];
+    EXPECT_EQ(err(c[0], R"({"siteId":"rel")" + rest), "Ordner nicht gefunden: demo") << c[0];
+  }
+}
+
+TEST_F(LocalCommands, ANulInAPathIsAnInvalidArgument) {
+  EXPECT_EQ(err("local_mkdir", R"({"siteId":"s1","rel":"a\u0000b"})"),
+            "Invalid argument (os error 22)");
+  EXPECT_EQ(err("local_delete", R"({"siteId":"s1","rels":["a\u0000"]})"),
+            "Invalid argument (os error 22)");
+}
+
+TEST_F(LocalCommands, LocalDeleteMovesTheItemsToTheTrash) {
+  file("a.txt", "A");
+  file("img/logo.png");
+  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":["a.txt","img\\logo.png"]})"), "null");
+  EXPECT_FALSE(fs::exists(at("a.txt")));
+  EXPECT_FALSE(fs::exists(at("img/logo.png")));
+  EXPECT_EQ(read_file(sandbox.trash() / "files/a.txt").value(), "A");
+  auto info = read_file(sandbox.trash() / "info/logo.png.trashinfo");
+  ASSERT_TRUE(info.ok());
+  EXPECT_NE(info->find("\nPath=" + at("img/logo.png") + "\n"), std::string::npos) << *info;
+}
+
+TEST_F(LocalCommands, LocalDeleteNeverDeletesTheSiteFolderItself) {
+  file("a.txt");
+  for (const char* rels : {R"(["a.txt","/"])", R"(["."])", R"([".."])", R"([""])", R"(["\\"])",
+                           R"(["a.txt","../.."])"}) {
+    EXPECT_EQ(err("local_delete", std::string(R"({"siteId":"s1","rels":)") + rels + "}"),
+              "Der Site-Ordner selbst kann nicht gelöscht werden")
+        << rels;
+  }
+  EXPECT_TRUE(fs::exists(at("a.txt")));
+  EXPECT_TRUE(fs::exists(folder.path()));
+}
+
+TEST_F(LocalCommands, LocalDeleteOfAMissingItemMovesNoneOfTheOthers) {
+  file("a.txt");
+  auto e = err("local_delete", R"({"siteId":"s1","rels":["a.txt","gone.txt"]})");
+  EXPECT_EQ(e, "Failed to move \"" + at("gone.txt") +
+                   "\" to the trash: No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(at("a.txt")));
+  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":[]})"), "null");
+  EXPECT_EQ(err("local_delete", R"({"siteId":"s1"})"),
+            "invalid args `rels` for command `local_delete`: command local_delete missing "
+            "required key rels");
+}
+
+TEST_F(LocalCommands, LocalRenameMovesButNeverReplaces) {
+  file("a.txt", "A");
+  file("sub/b.txt", "B");
+  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub\\b.txt"})"),
+            "«sub\\b.txt» existiert bereits");
+  EXPECT_EQ(ok("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/a.txt"})"), "null");
+  EXPECT_EQ(text("sub/a.txt"), "A");
+  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"sub/a.txt","to":"x/a.txt"})"),
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(LocalCommands, LocalMkdirCreatesOneFolder) {
+  EXPECT_EQ(ok("local_mkdir", R"({"siteId":"s1","rel":"new"})"), "null");
+  EXPECT_TRUE(fs::is_directory(at("new")));
+  EXPECT_EQ(err("local_mkdir", R"({"siteId":"s1","rel":"new"})"), "File exists (os error 17)");
+  EXPECT_EQ(err("local_mkdir", R"({"siteId":"s1","rel":"a/b"})"),
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(LocalCommands, LocalPathAndRevealPathAnswerPathsInsideTheSite) {
+  file("a/page.html");
+  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"css/site.css"})"),
+            quoted(at("css/site.css")));
+  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"..\\..\\css\\site.css"})"),
+            quoted(at("css/site.css")));
+  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/b/c.txt"})"), quoted(at("a")));
+  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/page.html/"})"),
+            quoted(at("a/page.html")));
+  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"x/y"})"), quoted(folder.path().string()));
+}
+
+TEST_F(LocalCommands, OpenFolderAsksTheFileManagerForAnExistingFolderOnly) {
+  file("a.txt");
+  add_site("file", at("a.txt"));
+  EXPECT_EQ(err("open_folder", R"({"siteId":"file"})"), "Ordner nicht gefunden: " + at("a.txt"));
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus";
+  test::FakeFileManagerBus bus;
+  ASSERT_TRUE(bus.ready());
+  EXPECT_EQ(ok("open_folder", R"({"siteId":"s1"})"), "null");
+  EXPECT_EQ(bus.calls(), std::vector<std::string>{"ShowFolders file://" + folder.path().string()});
+}
+
+TEST_F(LocalCommands, FileReadAndWriteKeepTheBytesExactly) {
+  const std::string args = R"({"siteId":"s1","rel":"new/deep/page.html","content":)";
+  const std::string content = "\xef\xbb\xbf<p>Grüße</p>\r\n";
+  EXPECT_EQ(ok("file_write", args + quoted(content) + "}"), "null");
+  EXPECT_EQ(text("new/deep/page.html"), content);
+  EXPECT_EQ(ok("file_read", R"({"siteId":"s1","rel":"../new/deep/page.html"})"), quoted(content));
+  file("latin1.txt", "Gr\xfc\xdf");
+  EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"latin1.txt"})"),
+            "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
+  EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"new"})"), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace sk
