@@ -4,7 +4,6 @@
 
 #include "core/os_error.h"
 #include "core/unicode.h"
-#include "ftp/text.h"
 
 namespace sk {
 
@@ -51,7 +50,7 @@ FtpError data_connection_open() {
 std::string ftp_error_text(const FtpError& error) {
   switch (error.kind) {
     case FtpError::Kind::UnexpectedReply:
-      return "Server meldet: " + trim_white_space(utf8_lossy(error.detail));
+      return "Server meldet: " + trim_white_space(lossy_utf8(error.detail));
     case FtpError::Kind::Connection:
       return "Connection error: " + error.detail;
     case FtpError::Kind::MalformedReply:

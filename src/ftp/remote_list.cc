@@ -1,9 +1,9 @@
 #include "ftp/remote_list.h"
 
+#include "core/unicode.h"
 #include "ftp/data_connection.h"
 #include "ftp/list_line.h"
 #include "ftp/remote_path.h"
-#include "ftp/text.h"
 
 namespace sk {
 
@@ -44,7 +44,7 @@ std::vector<std::string> listing_lines(const std::string& data) {
     if (end == std::string::npos) end = data.size();
     std::string_view line(data.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) lines.push_back(utf8_lossy(line));
+    if (!line.empty()) lines.push_back(lossy_utf8(line));
     start = end + 1;
   }
   return lines;
@@ -55,7 +55,11 @@ FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::s
   if (auto cwd = session.command(command_line("CWD", path), {200, 250}); !cwd.ok()) {
     return cwd.take_error();
   }
+  // Servers that do not know "-a" refuse it or list nothing; then plain LIST is asked. After a
+  // failure that broke the session (its replies may be out of step) the fallback would only
+  // read stale replies, so that failure is returned for the caller to retry elsewhere.
   auto lines = list_transfer(session, command_line("LIST", "-a"));
+  if (!lines.ok() && breaks_connection(lines.error())) return lines.take_error();
   if (!lines.ok() || lines->empty()) {
     lines = list_transfer(session, command_line("LIST"));
     if (!lines.ok()) return lines.take_error();

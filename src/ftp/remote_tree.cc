@@ -76,6 +76,11 @@ void make_remote_dirs(PooledConn& conn, const std::string& remote_path, const st
   }
 }
 
+FtpStatus rename_remote(PooledConn& conn, const std::string& from, const std::string& to) {
+  if (auto rnfr = expect_ok(*conn.session, "RNFR", from, {350}); !rnfr.ok()) return rnfr;
+  return expect_ok(*conn.session, "RNTO", to, {250, 200});
+}
+
 FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_dir) {
   FtpSession& session = *conn.session;
   if (!is_dir) return expect_ok(session, "DELE", path, {250, 200});

@@ -1,7 +1,7 @@
 // Tree operations on the remote side of a site: the depth-first walk that jobs and the
-// comparison use, creating folders (one, or the missing parents of a file) and deleting a file
-// or a whole folder. All run on a connection the caller holds and block on the network;
-// walks keep their own stack, so deep trees cannot exhaust the thread's stack.
+// comparison use, creating folders (one, or the missing parents of a file), renaming, and
+// deleting a file or a whole folder. All run on a connection the caller holds and block on the
+// network; walks keep their own stack, so deep trees cannot exhaust the thread's stack.
 #pragma once
 
 #include <functional>
@@ -39,6 +39,9 @@ FtpStatus make_remote_dir(PooledConn& conn, const std::string& path);
 // are ignored. `created` belongs to the calling job, which guards it with its own lock.
 void make_remote_dirs(PooledConn& conn, const std::string& remote_path, const std::string& rel,
                       std::set<std::string>& created);
+
+// "RNFR {from}" (350), then "RNTO {to}" (250 or 200); a refused RNFR sends no RNTO.
+FtpStatus rename_remote(PooledConn& conn, const std::string& from, const std::string& to);
 
 // Without `is_dir`: "DELE {path}" (250 or 200). With it: the folder's entries are deleted in
 // listing order, folders (not links) with all they hold, then "RMD {path}" (250 or 200); the

@@ -1,15 +1,8 @@
-// Small text helpers of the FTP engine: lossy UTF-8 decoding and ASCII classes used by the
-// reply reader and the listing parser. Pure functions, safe from any thread.
+// ASCII character classes used by the reply reader and the listing parser.
+// Pure functions, safe from any thread.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace sk {
-
-// `bytes` as UTF-8 with every ill-formed sequence replaced by U+FFFD (one replacement per
-// maximal ill-formed subpart).
-std::string utf8_lossy(std::string_view bytes);
 
 inline bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';

@@ -3,11 +3,15 @@
 #include "ftp/remote_list.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
@@ -139,6 +143,37 @@ TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
   auto entries = list_remote_dir(conn_, "/d");
   ASSERT_TRUE(entries.ok());
   EXPECT_EQ(Names(*entries), (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+}
+
+TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) {
+  // The PASV reply names a port nobody listens on, so the data connection is refused.
+  fake_.on("PASV", [](FakeFtpConn& c, const std::string&) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    const unsigned port = ntohs(a.sin_port);
+    c.send("227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
+           std::to_string(port & 0xff) + ")\r\n");
+  });
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string&) {
+    c.send("425 Can't open data connection\r\n");
+  });
+  auto entries = list_remote_dir(conn_, "/x");
+  ASSERT_FALSE(entries.ok());
+  EXPECT_EQ(ftp_error_text(entries.error()), "Connection error: Connection refused (os error 111)");
+  // A marker command shows where the commands of the listing end on the server's side.
+  (void)conn_.session->command(command_line("NOOP"), {200});
+  Lines seen;
+  for (int i = 0; i < 500 && (seen.empty() || seen.back() != "NOOP"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen = Commands();
+  }
+  EXPECT_EQ(seen, (Lines{"CWD /x", "PASV", "LIST -a", "NOOP"}));
 }
 
 TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {

@@ -190,5 +190,21 @@ TEST_F(RemoteTreeFake, FirstFailureEndsTheDeletion) {
   EXPECT_EQ(Commands().back(), "DELE /d/a");
 }
 
+TEST_F(RemoteTreeFake, RefusedRenameSourceSendsNoRnto) {
+  fake_.on("RNFR", [](FakeFtpConn& c, const std::string&) { c.send("550 No such file\r\n"); });
+  auto r = rename_remote(conn_, "/a.txt", "/b.txt");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(ftp_error_text(r.error()), "Server meldet: 550 No such file");
+  EXPECT_EQ(Commands(), (Lines{"RNFR /a.txt"}));
+}
+
+TEST_F(RemoteTreeReal, RenameMovesTheItem) {
+  Touch(server_.home() / "a.txt", "moved");
+  PooledConn conn = Connect();
+  ASSERT_TRUE(rename_remote(conn, "/a.txt", "/b.txt").ok());
+  EXPECT_FALSE(fs::exists(server_.home() / "a.txt"));
+  EXPECT_TRUE(fs::exists(server_.home() / "b.txt"));
+}
+
 }  // namespace
 }  // namespace sk
