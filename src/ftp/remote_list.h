@@ -14,8 +14,8 @@
 namespace sk {
 
 // The entries of the folder at the absolute `path`: "CWD", then "LIST -a" (and, when the
-// server refuses it or it gives no lines, "LIST"), each line read with entry_from_list_line; unreadable
-// lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
+// server refuses it or it gives no lines, "LIST"), each line read with entry_from_list_line;
+// unreadable lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
 // server's working directory is not changed back). Sorted with sort_entries.
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
 
