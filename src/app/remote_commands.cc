@@ -1,9 +1,16 @@
 #include "app/remote_commands.h"
 
+#include <vector>
+
+#include "app/site_store.h"
+#include "core/os_error.h"
 #include "ftp/connect.h"
 #include "ftp/pools.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
+#include "ftp/remote_tree.h"
+#include "ftp/retry.h"
+#include "jobs/sync_history.h"
 #include "sites/site_json.h"
 
 namespace sk {
@@ -32,6 +39,104 @@ Result<std::string> site_test(const AppHandle&, const Args& args) {
   return reply_text(test_site_connection(site, password, *state->secrets));
 }
 
+// The remote path of `rel` on `conn`: below the remote root computed for this connection.
+std::string remote_item(const PooledConn& conn, const Site& site, const std::string& rel) {
+  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
+}
+
+// True when `rel` names the remote root itself: nothing is left once empty and "." pieces
+// are dropped and each ".." takes back the piece before it.
+bool names_remote_root(const std::string& rel) {
+  std::vector<std::string> kept;
+  size_t start = 0;
+  for (size_t i = 0; i <= rel.size(); ++i) {
+    if (i < rel.size() && rel[i] != '/' && rel[i] != '\\') continue;
+    std::string piece = rel.substr(start, i - start);
+    start = i + 1;
+    if (piece == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      kept.push_back(std::move(piece));
+    }
+  }
+  return kept.empty();
+}
+
+Status check_remote_rel(const std::string& rel) {
+  if (has_nul(rel)) return fail(invalid_argument_text());
+  return {};
+}
+
+Result<std::string> remote_list(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(site, find_site(*state, site_id));
+  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  auto entries = with_pooled_conn(
+      *state->pools, *state->secrets, site, false,
+      [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
+  if (!entries) return std::move(entries).take_error();
+  return file_entries_json(*entries);
+}
+
+// Deletes the item; a folder that the server lists as a link is removed like a file, so its
+// target is never entered.
+FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir) {
+  if (!is_dir) return delete_remote_tree(conn, path, false);
+  auto found = find_remote_entry(conn, path);
+  if (!found) return found.take_error();
+  const bool link = found->has_value() && (*found)->link;
+  return delete_remote_tree(conn, path, !link);
+}
+
+Result<std::string> remote_delete(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(is_dir, args.flag("isDir"));
+  SK_TRY_ARG(site, find_site(*state, site_id));
+  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (names_remote_root(rel)) return fail("Der Site-Ordner selbst kann nicht gelöscht werden");
+  Status deleted =
+      with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
+        return delete_remote_item(conn, remote_item(conn, site, rel), is_dir);
+      });
+  if (!deleted) return std::move(deleted).take_error();
+  if (auto st = prune_sync_history(state->data_dir, *state->history_lock, site.id, rel); !st)
+    return std::move(st).take_error();
+  return reply_null();
+}
+
+Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(site, find_site(*state, site_id));
+  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  Status made = with_pooled_conn(
+      *state->pools, *state->secrets, site, false,
+      [&](PooledConn& conn) { return make_remote_dir(conn, remote_item(conn, site, rel)); });
+  if (!made) return std::move(made).take_error();
+  return reply_null();
+}
+
+Result<std::string> remote_rename(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(from, args.text("from"));
+  SK_TRY_ARG(to, args.text("to"));
+  SK_TRY_ARG(site, find_site(*state, site_id));
+  if (auto st = check_remote_rel(from); !st) return std::move(st).take_error();
+  if (auto st = check_remote_rel(to); !st) return std::move(st).take_error();
+  Status renamed =
+      with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
+        return rename_remote(conn, remote_item(conn, site, from), remote_item(conn, site, to));
+      });
+  if (!renamed) return std::move(renamed).take_error();
+  return reply_null();
+}
+
 Result<std::string> disconnect(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
@@ -42,6 +147,10 @@ Result<std::string> disconnect(const AppHandle&, const Args& args) {
 }  // namespace
 
 void add_remote_commands(CommandTable& table) {
+  table.push_back({"remote_list", RunsOn::Task, remote_list});
+  table.push_back({"remote_delete", RunsOn::Task, remote_delete});
+  table.push_back({"remote_mkdir", RunsOn::Task, remote_mkdir});
+  table.push_back({"remote_rename", RunsOn::Task, remote_rename});
   table.push_back({"site_test", RunsOn::Task, site_test});
   table.push_back({"disconnect", RunsOn::MainThread, disconnect});
 }

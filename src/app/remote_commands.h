@@ -1,6 +1,8 @@
-// The page's commands for the server side of a site: site_test (a task: tests connection
-// settings on a private connection, never the pool) and disconnect (main thread: closes the
-// site's idle pooled connections with QUIT).
+// The page's commands for the server side of a site: remote_list, remote_delete,
+// remote_mkdir and remote_rename (tasks on a pooled browsing connection, retried when the
+// connection breaks), site_test (a task: tests connection settings on a private connection,
+// never the pool) and disconnect (main thread: closes the site's idle pooled connections with
+// QUIT).
 #pragma once
 
 #include <optional>

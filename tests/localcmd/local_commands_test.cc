@@ -21,6 +21,8 @@ class LocalCommands : public ::testing::Test {
   LocalCommands() : sandbox(test::test_desktop_sandbox()) {
     add_site("s1", folder.path().string());
   }
+  // A finished task may still hold its closure (and with it the task pool) for a moment.
+  void TearDown() override { h.app().tasks->wait_idle(); }
   void add_site(const std::string& id, const std::string& local_path) {
     JsonWriter w;
     w.begin_object().key("site").begin_object();
