@@ -1,0 +1,144 @@
+#include "exchange/export_crypto.h"
+
+#include <argon2.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "core/base64.h"
+#include "core/os_error.h"
+
+namespace sk {
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext new_context() {
+  return CipherContext(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+}
+
+// Argon2's own refusals of the costs, in the order it checks them.
+Status check_costs(const ExportKdf& kdf) {
+  if (kdf.m_cost < 8 || uint64_t{kdf.m_cost} < 8 * uint64_t{kdf.p_cost})
+    return fail("memory cost is too small");
+  if (kdf.t_cost == 0) return fail("time cost is too small");
+  if (kdf.p_cost == 0) return fail("not enough threads");
+  if (kdf.p_cost >= (uint32_t{1} << 24)) return fail("too many threads");
+  return {};
+}
+
+// Costs are limited before the derivation so that a file cannot demand gigabytes of memory
+// or endless passes.
+bool within_bounds(const ExportKdf& kdf) {
+  return kdf.m_cost <= kMaxExportMemoryCost && kdf.t_cost <= kMaxExportTimeCost &&
+         kdf.p_cost <= kMaxExportLanes;
+}
+
+}  // namespace
+
+ExportKey::~ExportKey() {
+  OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
+
+ExportKey::ExportKey(ExportKey&& other) noexcept : bytes_(other.bytes_) {
+  OPENSSL_cleanse(other.bytes_.data(), other.bytes_.size());
+}
+
+Result<ExportKey> derive_export_key(std::string_view password, const ExportKdf& kdf) {
+  auto salt = base64_decode(kdf.salt);
+  if (!salt) return fail(kExportDamaged);
+  if (auto st = check_costs(kdf); !st) return std::move(st).take_error();
+  if (salt->size() < 8) return fail("salt is too short");
+  if (password.size() > UINT32_MAX) return fail("password is too long");
+  if (salt->size() > UINT32_MAX) return fail("salt is too long");
+  if (!within_bounds(kdf)) return fail(kExportDamaged);
+  ExportKey key;
+  int rc = argon2id_hash_raw(kdf.t_cost, kdf.m_cost, kdf.p_cost, password.data(), password.size(),
+                             salt->data(), salt->size(), key.data(), kExportKeySize);
+  if (rc != ARGON2_OK) return fail(argon2_error_message(rc));
+  return key;
+}
+
+Result<std::string> seal_export_payload(const ExportKey& key, std::string_view nonce,
+                                        std::string_view plaintext) {
+  if (plaintext.size() > kMaxExportPayload || nonce.size() != kExportNonceSize)
+    return fail(kEncryptionFailed);
+  auto ctx = new_context();
+  if (!ctx) return fail(kEncryptionFailed);
+  auto* iv = reinterpret_cast<const unsigned char*>(nonce.data());
+  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kExportNonceSize, nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1)
+    return fail(kEncryptionFailed);
+  std::string out(plaintext.size() + kExportTagSize, '\0');
+  auto* dst = reinterpret_cast<unsigned char*>(out.data());
+  auto* src = reinterpret_cast<const unsigned char*>(plaintext.data());
+  // EVP takes int lengths: feed the text in pieces.
+  size_t done = 0;
+  while (done < plaintext.size()) {
+    const int piece = static_cast<int>(std::min<size_t>(plaintext.size() - done, 1 << 30));
+    int n = 0;
+    if (EVP_EncryptUpdate(ctx.get(), dst + done, &n, src + done, piece) != 1 || n != piece)
+      return fail(kEncryptionFailed);
+    done += static_cast<size_t>(piece);
+  }
+  int n = 0;
+  if (EVP_EncryptFinal_ex(ctx.get(), dst + done, &n) != 1 || n != 0 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kExportTagSize, dst + done) != 1)
+    return fail(kEncryptionFailed);
+  return out;
+}
+
+Result<std::string> open_export_payload(const ExportKey& key, std::string_view nonce,
+                                        std::string_view data) {
+  if (data.size() < kExportTagSize || nonce.size() != kExportNonceSize)
+    return fail(kWrongPasswordOrDamaged);
+  const size_t length = data.size() - kExportTagSize;
+  auto ctx = new_context();
+  if (!ctx) return fail(kWrongPasswordOrDamaged);
+  auto* iv = reinterpret_cast<const unsigned char*>(nonce.data());
+  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kExportNonceSize, nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1)
+    return fail(kWrongPasswordOrDamaged);
+  std::string out(length, '\0');
+  auto* dst = reinterpret_cast<unsigned char*>(out.data());
+  auto* src = reinterpret_cast<const unsigned char*>(data.data());
+  size_t done = 0;
+  while (done < length) {
+    const int piece = static_cast<int>(std::min<size_t>(length - done, 1 << 30));
+    int n = 0;
+    if (EVP_DecryptUpdate(ctx.get(), dst + done, &n, src + done, piece) != 1 || n != piece)
+      return fail(kWrongPasswordOrDamaged);
+    done += static_cast<size_t>(piece);
+  }
+  unsigned char tag[kExportTagSize];
+  std::copy(src + length, src + data.size(), tag);
+  int n = 0;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kExportTagSize, tag) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), dst + done, &n) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return fail(kWrongPasswordOrDamaged);
+  }
+  return out;
+}
+
+Result<std::string> export_random_bytes(size_t n) {
+  std::string out(n, '\0');
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = getrandom(out.data() + done, n - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail("Zufallsquelle nicht verfügbar: " + os_error_text(errno));
+    }
+    done += static_cast<size_t>(got);
+  }
+  return out;
+}
+
+}  // namespace sk

@@ -1,0 +1,46 @@
+// Reading an export file back: the file's text, the payload decrypted with the export password
+// (each refusal with its own text, in a fixed order), and the merge of its sites into a site
+// list with their secrets written to the credential store. The caller holds the site-list lock
+// around open_export_text and merge_export_sites and saves the list afterwards.
+// Blocking (key derivation): call it on a worker thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "exchange/export_payload.h"
+#include "exchange/import_result.h"
+#include "secrets/credential_store.h"
+#include "sites/site.h"
+
+namespace sk {
+
+// The whole file as UTF-8 text; the error is "{path}: {system text}", with "stream did not
+// contain valid UTF-8" for other bytes.
+Result<std::string> read_export_file(const std::string& path);
+
+// The payload of an export file's text: "Keine gültige StageKeeper-Exportdatei" for anything
+// but an envelope of our format, "Die Exportdatei stammt aus einer neueren Version" above
+// version 1, the key-derivation texts, "Exportdatei beschädigt" for bad Base64, a nonce that is
+// not 12 bytes or an unreadable payload, "Falsches Passwort oder beschädigte Datei" when the
+// data does not authenticate.
+Result<ExportPayload> open_export_text(std::string_view text, std::string_view password);
+
+struct MergeOutcome {
+  ImportResult counts;                    // "skipped" stays 0
+  std::vector<std::string> replaced_ids;  // sites whose stored record was replaced
+  std::optional<Error> failure;  // a credential write that failed; later entries not merged
+};
+
+// Merges the payload's sites into `sites` in file order: a site with the same id (or, failing
+// that, the same normalised local folder) is replaced in place and keeps its id, any other is
+// appended. An id that cannot name a credential (empty, "__master__", with ":" or NUL) is
+// replaced by a new one and matched by folder only. Passwords are stored under the final ids.
+// The list is sorted afterwards, also when a credential write ended the merge.
+MergeOutcome merge_export_sites(std::vector<Site>& sites, const ExportPayload& payload,
+                                CredentialStore& store);
+
+}  // namespace sk

@@ -1,0 +1,38 @@
+#include "exchange/json_members.h"
+
+namespace sk {
+
+Status read_members(JsonSource& src, const std::vector<MemberSpec>& specs,
+                    const std::function<Status(size_t)>& read) {
+  auto kind = src.peek();
+  if (!kind) return std::move(kind).take_error();
+  if (*kind != JsonSource::Kind::Object) return src.invalid_type("struct");
+  if (auto st = src.begin_object(); !st) return st;
+  std::vector<bool> seen(specs.size(), false);
+  for (;;) {
+    auto key = src.next_key();
+    if (!key) return std::move(key).take_error();
+    if (!*key) break;
+    size_t index = 0;
+    while (index < specs.size() && specs[index].key != **key) ++index;
+    if (index == specs.size()) {
+      if (auto st = src.skip_value(); !st) return st;
+      continue;
+    }
+    if (seen[index]) return src.error("duplicate field `" + **key + "`");
+    seen[index] = true;
+    if (auto st = read(index); !st) return st;
+  }
+  for (size_t i = 0; i < specs.size(); ++i)
+    if (specs[i].required && !seen[i])
+      return src.error("missing field `" + std::string(specs[i].key) + "`");
+  return {};
+}
+
+Result<uint32_t> read_u32(JsonSource& src) {
+  auto n = read_unsigned(src, UINT32_MAX, "u32");
+  if (!n) return std::move(n).take_error();
+  return static_cast<uint32_t>(*n);
+}
+
+}  // namespace sk
