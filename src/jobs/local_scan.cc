@@ -1,0 +1,106 @@
+#include "jobs/local_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/os_error.h"
+#include "core/unicode.h"
+#include "local/local_path.h"
+#include "sites/exclusion.h"
+
+namespace sk {
+namespace {
+
+constexpr std::string_view kPartialSuffix = ".twpart";
+
+// Closes a directory stream when it leaves scope.
+class DirStream {
+ public:
+  explicit DirStream(DIR* dir) : dir_(dir) {}
+  ~DirStream() {
+    if (dir_) ::closedir(dir_);
+  }
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// The time and size of a file's metadata, or none when it is dated before 1970.
+std::optional<LocalFile> file_of(const struct stat& st) {
+  if (st.st_mtim.tv_sec < 0) return std::nullopt;
+  return LocalFile{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_size)};
+}
+
+bool ends_with_partial_suffix(std::string_view name) {
+  return name.size() >= kPartialSuffix.size() &&
+         name.substr(name.size() - kPartialSuffix.size()) == kPartialSuffix;
+}
+
+// A folder still to list: its relative path and its path on disk.
+struct Pending {
+  std::string rel;
+  std::string path;
+};
+
+// True when the listing entry is a real folder (a link to one is not).
+bool is_plain_folder(int dir_fd, const struct dirent* d) {
+  if (d->d_type != DT_UNKNOWN) return d->d_type == DT_DIR;
+  struct stat st;
+  return ::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Lists one folder: files into `out`, sub-folders onto `stack`.
+void scan_folder(const Site& site, const Pending& folder, std::vector<Pending>& stack,
+                 LocalScan& out) {
+  DirStream dir(::opendir(folder.path.c_str()));
+  if (!dir.get()) return;
+  const int fd = ::dirfd(dir.get());
+  while (struct dirent* d = ::readdir(dir.get())) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    const std::string name = lossy_utf8(d->d_name);
+    if (is_excluded(name, site.exclude) || ends_with_partial_suffix(name)) continue;
+    std::string child = folder.rel.empty() ? name : folder.rel + "/" + name;
+    if (is_plain_folder(fd, d)) {
+      stack.push_back({std::move(child), folder.path + "/" + d->d_name});
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
+    if (auto file = file_of(st)) out.emplace(std::move(child), *file);
+  }
+}
+
+}  // namespace
+
+LocalScan scan_local_tree(const Site& site, const std::string& rel) {
+  LocalScan out;
+  if (!check_site_folder(site.localPath).ok() || has_nul(rel)) return out;
+  const std::string base = trim_slashes(rel);
+  const std::string start = safe_local_join(site.localPath, rel);
+  struct stat st;
+  if (::stat(start.c_str(), &st) != 0) return out;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::stat(start.c_str(), &st) == 0) {
+      if (auto file = file_of(st)) out.emplace(base, *file);
+    }
+    return out;
+  }
+  std::vector<Pending> stack{{base, start}};
+  while (!stack.empty()) {
+    Pending folder = std::move(stack.back());
+    stack.pop_back();
+    scan_folder(site, folder, stack, out);
+  }
+  return out;
+}
+
+}  // namespace sk
