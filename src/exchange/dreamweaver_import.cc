@@ -18,8 +18,9 @@ std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max) {
   uint64_t n = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n > max) return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (n > (max - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
   }
   return n;
 }
