@@ -12,6 +12,7 @@
 
 #include "ftp/pools.h"
 #include "jobs/registry.h"
+#include "master/master_state.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
 
@@ -23,12 +24,6 @@ struct SiteList {
   std::vector<Site> sites;  // guarded by lock
   // "sites.json" could not be read at start: it is renamed aside before the first save.
   bool set_aside_file = false;  // guarded by lock
-};
-
-// The master-password gate.
-struct MasterState {
-  std::mutex lock;
-  std::optional<std::chrono::steady_clock::time_point> unlocked_until;  // guarded by lock
 };
 
 struct BackendState {

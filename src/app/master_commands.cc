@@ -1,0 +1,123 @@
+#include "app/master_commands.h"
+
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/json_writer.h"
+#include "master/master_password.h"
+#include "secrets/wipe.h"
+
+namespace sk {
+namespace {
+
+// Wipes the texts it was given (null ones are skipped) when the command body leaves, whichever way
+// it does.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::initializer_list<std::string*> texts) : texts_(texts) {}
+  ~WipeOnExit() {
+    for (auto* t : texts_)
+      if (t) wipe_secret(*t);
+  }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::vector<std::string*> texts_;
+};
+
+std::string* text_of(std::optional<std::string>& text) {
+  return text ? &*text : nullptr;
+}
+
+Result<std::string> reply_status(Status st) {
+  if (!st) return std::move(st).take_error();
+  return reply_null();
+}
+
+Result<std::string> master_status(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  MasterStatus status = read_master_status(*state->master, *state->secrets);
+  JsonWriter w;
+  w.begin_object()
+      .member("configured", status.configured)
+      .member("unlocked", status.unlocked)
+      .member("email", status.email)
+      .end_object();
+  return w.take();
+}
+
+Result<std::string> master_lock(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  std::lock_guard<std::mutex> hold(state->master->lock);
+  state->master->unlocked_until.reset();
+  return reply_null();
+}
+
+// The secret under `key` once the gate lets it out; the store is read only after the master
+// lock has been released.
+Result<std::string> reveal(const BackendState& state, const std::string& key) {
+  {
+    std::lock_guard<std::mutex> hold(state.master->lock);
+    if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
+  }
+  auto secret = read_password(*state.secrets, key);
+  if (!secret) return fail(kNoPasswordStored);
+  std::string answer = json_string(*secret);
+  wipe_secret(*secret);
+  return answer;
+}
+
+Result<std::string> ftp_password(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  return reveal(*state, site_id);
+}
+
+Result<std::string> login_password(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(login_id, args.text("loginId"));
+  return reveal(*state, site_id + ":" + login_id);
+}
+
+Result<std::string> master_setup(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(password, args.text("password"));
+  WipeOnExit wipe{&password};
+  SK_TRY_ARG(email, args.text("email"));
+  return reply_status(setup_master(*state->master, *state->secrets, password, email));
+}
+
+Result<std::string> master_unlock(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(password, args.text("password"));
+  WipeOnExit wipe{&password};
+  return reply_status(unlock_master(*state->master, *state->secrets, password));
+}
+
+Result<std::string> master_change(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(current, args.text("current"));
+  WipeOnExit wipe_current{&current};
+  SK_TRY_ARG(password, args.optional_text("password"));
+  WipeOnExit wipe_password{text_of(password)};
+  SK_TRY_ARG(email, args.optional_text("email"));
+  return reply_status(change_master(*state->master, *state->secrets, current, password, email));
+}
+
+}  // namespace
+
+void add_master_commands(CommandTable& table) {
+  table.push_back({"master_status", RunsOn::MainThread, master_status});
+  table.push_back({"master_lock", RunsOn::MainThread, master_lock});
+  table.push_back({"ftp_password", RunsOn::MainThread, ftp_password});
+  table.push_back({"login_password", RunsOn::MainThread, login_password});
+  table.push_back({"master_setup", RunsOn::Task, master_setup});
+  table.push_back({"master_unlock", RunsOn::Task, master_unlock});
+  table.push_back({"master_change", RunsOn::Task, master_change});
+}
+
+}  // namespace sk

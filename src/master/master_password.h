@@ -1,0 +1,47 @@
+// The bodies of the master-password commands: set up, unlock, change, and the status the
+// page polls. Each takes the master lock itself and holds it for its whole run (hashing and
+// credential-store access included), so two of them never interleave their use of the
+// record; nothing else is locked meanwhile. setup_master, unlock_master and change_master
+// hash with Argon2: run them on the task pool. read_master_status reads the store once and
+// may run on the main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "master/master_state.h"
+#include "secrets/credential_store.h"
+
+namespace sk {
+
+inline constexpr const char* kMasterAlreadySet = "Das Master-Passwort ist bereits eingerichtet";
+inline constexpr const char* kNoMaster = "Kein Master-Passwort eingerichtet";
+inline constexpr const char* kWrongMaster = "Falsches Master-Passwort";
+
+struct MasterStatus {
+  bool configured = false;
+  bool unlocked = false;
+  std::string email;  // in clear while unlocked, masked while locked, empty when unconfigured
+};
+
+// The first record: refused when one exists, then the input rules, then the record with the
+// hash of `password` and the trimmed `email` is stored and the window opens.
+Status setup_master(MasterState& master, CredentialStore& store, const std::string& password,
+                    const std::string& email);
+
+// Opens the window when `password` (exactly as entered) verifies against the record.
+Status unlock_master(MasterState& master, CredentialStore& store, const std::string& password);
+
+// After `current` verifies: a non-empty `password` replaces the password and an `email` that
+// is not empty after trimming replaces the address; what is in force afterwards must meet the
+// input rules. Drops a pending reset, stores the record and opens the window.
+Status change_master(MasterState& master, CredentialStore& store, const std::string& current,
+                     const std::optional<std::string>& password,
+                     const std::optional<std::string>& email);
+
+// Whether a record exists and the window is open (an ended window is cleared, an open one is
+// not extended), with the address to show.
+MasterStatus read_master_status(MasterState& master, CredentialStore& store);
+
+}  // namespace sk
