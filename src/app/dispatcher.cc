@@ -9,6 +9,7 @@
 #include "app/remote_commands.h"
 #include "app/site_commands.h"
 #include "app/update_commands.h"
+#include "app/update_commands.h"
 
 namespace sk {
 namespace {
@@ -21,6 +22,7 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_git_commands(table);
     add_local_commands(table);
     add_remote_commands(table);
+    add_update_commands(table);
     add_update_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) by_name.emplace(c.name, std::move(c));
