@@ -57,12 +57,13 @@ Result<std::string> master_lock(const AppHandle&, const Args& args) {
 }
 
 // The secret under `key` once the gate lets it out; the store is read only after the master
-// lock has been released.
+// lock has been released. The master record's own entry is no site's and is never revealed.
 Result<std::string> reveal(const BackendState& state, const std::string& key) {
   {
     std::lock_guard<std::mutex> hold(state.master->lock);
     if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
+  if (key == kMasterKey) return fail(kNoPasswordStored);
   auto secret = read_password(*state.secrets, key);
   if (!secret) return fail(kNoPasswordStored);
   std::string answer = json_string(*secret);
