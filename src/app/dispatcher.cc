@@ -6,9 +6,9 @@
 #include "app/command_table.h"
 #include "app/git_commands.h"
 #include "app/local_commands.h"
+#include "app/master_commands.h"
 #include "app/remote_commands.h"
 #include "app/site_commands.h"
-#include "app/update_commands.h"
 #include "app/update_commands.h"
 
 namespace sk {
@@ -21,8 +21,8 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_site_commands(table);
     add_git_commands(table);
     add_local_commands(table);
+    add_master_commands(table);
     add_remote_commands(table);
-    add_update_commands(table);
     add_update_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) by_name.emplace(c.name, std::move(c));
