@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "fixtures/temp_dir.h"
@@ -15,13 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has_session_bus() {
-  return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-}
-
 TEST(DesktopFileManager, AsksTheFileManagerServiceToShowTheFolder) {
-  test::test_desktop_sandbox();
-  if (!has_session_bus()) GTEST_SKIP() << "needs a session bus (dbus-run-session)";
+  ASSERT_TRUE(test::test_desktop_sandbox().has_bus());
   test::TempDir dir;
   fs::create_directory(dir.path() / "my site");
   test::FakeFileManagerBus bus;
@@ -34,7 +28,7 @@ TEST(DesktopFileManager, AsksTheFileManagerServiceToShowTheFolder) {
 
 TEST(DesktopFileManager, WithoutTheServiceOpensTheFolderWithItsDefaultProgram) {
   const auto& sandbox = test::test_desktop_sandbox();
-  if (!has_session_bus()) GTEST_SKIP() << "needs a session bus (dbus-run-session)";
+  ASSERT_TRUE(sandbox.has_bus());
   test::TempDir dir;
   auto st = make_desktop_file_manager()->show_folder(dir.path().string());
   ASSERT_TRUE(st.ok()) << st.error();

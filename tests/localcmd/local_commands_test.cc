@@ -167,7 +167,7 @@ TEST_F(LocalCommands, OpenFolderAsksTheFileManagerForAnExistingFolderOnly) {
   file("a.txt");
   add_site("file", at("a.txt"));
   EXPECT_EQ(err("open_folder", R"({"siteId":"file"})"), "Ordner nicht gefunden: " + at("a.txt"));
-  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus";
+  ASSERT_TRUE(sandbox.has_bus());
   test::FakeFileManagerBus bus;
   ASSERT_TRUE(bus.ready());
   EXPECT_EQ(ok("open_folder", R"({"siteId":"s1"})"), "null");
