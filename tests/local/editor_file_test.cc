@@ -1,6 +1,8 @@
 #include "local/editor_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,23 @@ TEST_F(EditorFile, WriteInAFolderWithoutWriteRightsRewritesInPlace) {
   ::chmod(at("ro").c_str(), 0755);
   ASSERT_TRUE(st.ok()) << st.error();
   EXPECT_EQ(text("ro/a.txt"), "new");
+}
+
+TEST_F(EditorFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+  file("page.html", "the old page");
+  // Files may not grow beyond 1 KiB for a moment, so writing 4 KiB fails in the middle.
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Status st = write_text_file(at("page.html"), std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "File too large (os error 27)");
+  EXPECT_EQ(text("page.html"), "the old page");
+  EXPECT_EQ(names(), std::vector<std::string>{"page.html"});
 }
 
 TEST_F(EditorFile, WriteOverAFolderAnswersTheSystemsText) {
