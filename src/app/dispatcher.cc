@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/command_table.h"
+#include "app/exchange_commands.h"
 #include "app/git_commands.h"
 #include "app/local_commands.h"
 #include "app/master_commands.h"
@@ -24,6 +25,7 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_master_commands(table);
     add_remote_commands(table);
     add_update_commands(table);
+    add_exchange_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) by_name.emplace(c.name, std::move(c));
     return by_name;

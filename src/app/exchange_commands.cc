@@ -1,0 +1,106 @@
+#include "app/exchange_commands.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/site_store.h"
+#include "exchange/dreamweaver_import.h"
+#include "exchange/export_file.h"
+#include "exchange/folder_import.h"
+#include "exchange/import_file.h"
+#include "exchange/wine_registry.h"
+#include "ftp/pools.h"
+#include "master/master_state.h"
+#include "secrets/wipe.h"
+#include "sites/site_json.h"
+
+namespace sk {
+namespace {
+
+// Copies of the listed sites, in list order; each site once, unknown ids ignored.
+std::vector<Site> chosen_sites(const BackendState& state, const std::vector<std::string>& ids) {
+  std::lock_guard<std::mutex> lock(state.sites->lock);
+  std::vector<Site> chosen;
+  for (const Site& s : state.sites->sites)
+    if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) chosen.push_back(clone_site(s));
+  return chosen;
+}
+
+Result<std::string> export_sites(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(ids, args.text_list("ids"));
+  SK_TRY_ARG(path, args.text("path"));
+  SK_TRY_ARG(password, args.text("password"));
+  {
+    std::lock_guard<std::mutex> lock(state->master->lock);
+    if (auto st = require_unlocked(*state->master); !st) return std::move(st).take_error();
+  }
+  auto count = export_sites_to_file(chosen_sites(*state, ids), path, password, *state->secrets);
+  wipe_secret(password);
+  return reply_u64(std::move(count));
+}
+
+// The import's work under the site-list lock: decrypt, merge, sort. The outcome tells which
+// stored sites were replaced, also when a credential write stopped the merge.
+Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text,
+                                std::string_view password) {
+  std::lock_guard<std::mutex> lock(state.sites->lock);
+  auto payload = open_export_text(text, password);
+  if (!payload) return std::move(payload).take_error();
+  MergeOutcome outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
+  wipe_export_payload(*payload);
+  return outcome;
+}
+
+Result<std::string> import_sites(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(path, args.text("path"));
+  SK_TRY_ARG(password, args.text("password"));
+  auto text = read_export_file(path);
+  if (!text) return std::move(text).take_error();
+  auto outcome = merge_file(*state, *text, password);
+  wipe_secret(password);
+  if (!outcome) return std::move(outcome).take_error();
+  // A replaced site's idle connections were logged in with its old settings.
+  for (const auto& id : outcome->replaced_ids) disconnect_site(*state->pools, id);
+  if (outcome->failure) return std::move(*outcome->failure);
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return import_result_json(outcome->counts);
+}
+
+Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  ImportResult result;
+  {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    const auto prefix = wine_prefix_folder();
+    const Registry registry = Registry::load(prefix / "user.reg");
+    result =
+        merge_dreamweaver_candidates(state->sites->sites, dreamweaver_candidates(registry, prefix));
+  }
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return import_result_json(result);
+}
+
+Result<std::string> import_folders(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(root, args.text("root"));
+  Result<ImportResult> result = [&] {
+    std::lock_guard<std::mutex> lock(state->sites->lock);
+    return import_folders_into(state->sites->sites, root);
+  }();
+  if (!result) return std::move(result).take_error();
+  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  return import_result_json(*result);
+}
+
+}  // namespace
+
+void add_exchange_commands(CommandTable& table) {
+  table.push_back({"export_sites", RunsOn::Task, export_sites});
+  table.push_back({"import_sites", RunsOn::Task, import_sites});
+  table.push_back({"import_dreamweaver", RunsOn::MainThread, import_dreamweaver});
+  table.push_back({"import_folders", RunsOn::MainThread, import_folders});
+}
+
+}  // namespace sk

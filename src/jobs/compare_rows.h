@@ -1,0 +1,53 @@
+// The classification of a comparison: one of ten status words per file, from the file's local
+// stamp, its remote listing entry and its sync-history record, and the rows the page gets.
+// Pure functions over values the caller owns; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/file_entry.h"
+#include "jobs/local_scan.h"
+#include "jobs/sync_history.h"
+
+namespace sk {
+
+// The remote side of a comparison: each file the walk delivered, by relative path.
+using RemoteIndex = std::unordered_map<std::string, FileEntry>;
+
+// One row of a comparison's answer. The sides that are absent are none.
+struct CompareRow {
+  std::string rel;
+  std::string_view status;  // one of the ten words; static text
+  std::optional<LocalFile> local;
+  std::optional<FileEntry> remote;
+};
+
+// The status of one file; at least one side is present. Without a record: "localOnly",
+// "remoteOnly", "probablySame" (equal sizes) or "different". With one: "remoteDeleted",
+// "localDeleted", or for both sides "same", "upload", "download" or "conflict", each side
+// judged only against its own baseline, exactly. When both sides exist and the record has no
+// remote time but the remote size matches it, the record takes the listing's time first.
+std::string_view classify(const LocalFile* local, const FileEntry* remote, Rec* record);
+
+// Appends the row of `rel` to `rows`, classified against `history` (which the fill step of
+// `classify` may change).
+void add_compare_row(std::vector<CompareRow>& rows, const std::string& rel, const LocalFile* local,
+                     const FileEntry* remote, HistoryMap& history);
+
+// The paths of both sides once each, in ascending byte order.
+std::vector<std::string> merged_paths(const LocalScan& local, const RemoteIndex& remote);
+
+// Every path of either side classified, in ascending byte order of `rel`.
+std::vector<CompareRow> compare_indexes(const LocalScan& local, const RemoteIndex& remote,
+                                        HistoryMap& history);
+
+// The answer: a JSON array of {"rel","status","localSize","localMtime","remoteSize",
+// "remoteMtime"}, compact, absent sides as null.
+std::string compare_rows_json(const std::vector<CompareRow>& rows);
+
+}  // namespace sk

@@ -1,0 +1,61 @@
+#include "jobs/mark_same.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "core/os_error.h"
+#include "ftp/retry.h"
+#include "jobs/common_parent.h"
+#include "jobs/scan_index.h"
+#include "local/local_path.h"
+
+namespace sk {
+namespace {
+
+// The time and size of the local item at `rel`, links followed; none when it cannot be read
+// or its time lies before 1970.
+std::optional<LocalFile> local_file(const Site& site, const std::string& rel) {
+  if (has_nul(rel)) return std::nullopt;
+  const std::string path = safe_local_join(site.localPath, rel);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
+  return LocalFile{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_size)};
+}
+
+// Writes the records of the found paths; answers how many were found.
+uint64_t mark_found(const Site& site, const std::vector<std::string>& rels,
+                    const RemoteIndex& remote, HistoryMap& records) {
+  uint64_t count = 0;
+  if (remote.empty()) return 0;
+  for (const std::string& rel : rels) {
+    auto found = remote.find(rel);
+    if (found == remote.end()) continue;
+    ++count;
+    auto local = local_file(site, rel);
+    if (!local) continue;
+    const FileEntry& entry = found->second;
+    records[rel] = Rec{local->mtime, local->size, entry.mtime, entry.size};
+  }
+  return count;
+}
+
+}  // namespace
+
+Result<uint64_t> mark_same(const TreeAccess& access, const Site& site,
+                           const std::vector<std::string>& rels) {
+  if (auto st = check_site_folder(site.localPath); !st) return std::move(st).take_error();
+  const std::string root = common_parent_dir(rels);
+  auto remote = with_pooled_conn(access.pools, access.secrets, site, false, [&](PooledConn& conn) {
+    return scan_index(conn, site, root, [](const std::string&) { return true; });
+  });
+  if (!remote) return std::move(remote).take_error();
+
+  std::lock_guard<std::mutex> lock(access.history_lock);
+  SyncHistory history = load_sync_history(access.data_dir, site.id);
+  const uint64_t count = mark_found(site, rels, *remote, history.records);
+  if (auto st = save_sync_history(history); !st) return std::move(st).take_error();
+  return count;
+}
+
+}  // namespace sk

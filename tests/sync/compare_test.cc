@@ -1,0 +1,203 @@
+// sync_compare through the dispatcher against pyftpdlib: the ten states, the rows' form and
+// order, the filled server times, the "progress" events, and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "sync_fixture.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kDay;
+using test::kRemoteDay;
+using json = nlohmann::json;
+
+constexpr time_t kLocal = 1600000000;  // the local side's baseline time
+const std::string kTen = "0123456789";
+const std::string kEleven = "0123456789!";
+
+struct Side {
+  std::string content;
+  time_t mtime;
+};
+
+struct StateCase {
+  const char* rel;
+  std::optional<Side> local;
+  std::optional<Side> remote;
+  json record;  // null: none
+  const char* status;
+  json saved;  // the record after the comparison; null: as given
+};
+
+json Rec(time_t lm, uint64_t ls, json rm, uint64_t rs) {
+  return json{{"lm", lm}, {"ls", ls}, {"rm", rm}, {"rs", rs}};
+}
+
+class Compare : public test::SyncFixture {};
+
+TEST_F(Compare, EveryStateOfTheTable) {
+  const json baseline = Rec(kLocal, 10, kRemoteDay, 10);
+  const json uploaded = Rec(kLocal, 10, nullptr, 10);  // as an upload leaves it
+  const std::vector<StateCase> cases = {
+      {"remote-only.txt", {}, Side{kTen, kRemoteDay}, nullptr, "remoteOnly", nullptr},
+      {"local-deleted.txt", {}, Side{kTen, kRemoteDay}, baseline, "localDeleted", nullptr},
+      {"local-only.txt", Side{kTen, kLocal}, {}, nullptr, "localOnly", nullptr},
+      {"remote-deleted.txt", Side{kTen, kLocal}, {}, baseline, "remoteDeleted", nullptr},
+      {"probably-same.txt", Side{kTen, kLocal}, Side{"abcdefghij", kRemoteDay}, nullptr,
+       "probablySame", nullptr},
+      {"different.txt", Side{kTen, kLocal}, Side{kEleven, kRemoteDay}, nullptr, "different",
+       nullptr},
+      {"same.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay}, baseline, "same", nullptr},
+      // The first comparison after an upload takes the server's time as the baseline.
+      {"same-after-upload.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay}, uploaded, "same",
+       baseline},
+      {"sub/upload-time.txt", Side{kTen, kLocal + 1}, Side{kTen, kRemoteDay}, baseline, "upload",
+       nullptr},
+      {"upload-size.txt", Side{kEleven, kLocal}, Side{kTen, kRemoteDay}, baseline, "upload",
+       nullptr},
+      {"download-time.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay + kDay}, baseline, "download",
+       nullptr},
+      // Without a server time and with another size there is nothing to fill in.
+      {"download-size.txt", Side{kTen, kLocal}, Side{kEleven, kRemoteDay}, uploaded, "download",
+       nullptr},
+      {"conflict-size.txt", Side{kTen, kLocal + 1}, Side{kEleven, kRemoteDay}, uploaded, "conflict",
+       nullptr},
+      {"sub/conflict-time.txt", Side{kTen, kLocal + 1}, Side{kTen, kRemoteDay + kDay}, baseline,
+       "conflict", nullptr},
+  };
+  json records = {{"gone.txt", baseline}};  // on neither side: no row, record kept
+  for (const StateCase& c : cases) {
+    if (c.local) local_file(c.rel, c.local->content, c.local->mtime);
+    if (c.remote) remote_file(c.rel, c.remote->content, c.remote->mtime);
+    if (!c.record.is_null()) records[c.rel] = c.record;
+  }
+  write_history(records.dump());
+
+  std::vector<std::pair<std::string, std::string>> want;
+  for (const StateCase& c : cases) want.emplace_back(c.rel, c.status);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(statuses(), want);
+
+  const json saved = history();
+  EXPECT_EQ(saved["gone.txt"], baseline);
+  for (const StateCase& c : cases) {
+    const json expected = c.saved.is_null() ? c.record : c.saved;
+    if (expected.is_null()) {
+      EXPECT_FALSE(saved.contains(c.rel)) << c.rel;
+    } else {
+      EXPECT_EQ(saved[c.rel], expected) << c.rel;
+    }
+  }
+}
+
+TEST_F(Compare, RowsComeInByteOrderWithEveryKeyAndNullForAnAbsentSide) {
+  local_file("a.txt", "xy", kLocal);
+  remote_file("A.txt", "abc");
+  local_file("a/b.txt", "z", kLocal + 5);
+  remote_file("a/b.txt", "zz");
+  remote_file("a-b.txt", "");
+  EXPECT_EQ(compare(),
+            R"([{"rel":"A.txt","status":"remoteOnly","localSize":null,"localMtime":null,)"
+            R"("remoteSize":3,"remoteMtime":1672876800},)"
+            R"({"rel":"a-b.txt","status":"remoteOnly","localSize":null,"localMtime":null,)"
+            R"("remoteSize":0,"remoteMtime":1672876800},)"
+            R"({"rel":"a.txt","status":"localOnly","localSize":2,"localMtime":1600000000,)"
+            R"("remoteSize":null,"remoteMtime":null},)"
+            R"({"rel":"a/b.txt","status":"different","localSize":1,"localMtime":1600000005,)"
+            R"("remoteSize":2,"remoteMtime":1672876800}])");
+}
+
+TEST_F(Compare, ASecondComparisonSeesTheServerTimeThatTheFirstFilledIn) {
+  local_file("page.html", kTen, kLocal);
+  remote_file("page.html", kTen, kRemoteDay);
+  write_history(json{{"page.html", Rec(kLocal, 10, nullptr, 10)}}.dump());
+  ASSERT_EQ(statuses(), (std::vector<std::pair<std::string, std::string>>{{"page.html", "same"}}));
+  test::SyncFixture::set_time(remote("page.html"), kRemoteDay + kDay);
+  EXPECT_EQ(statuses(),
+            (std::vector<std::pair<std::string, std::string>>{{"page.html", "download"}}));
+}
+
+TEST_F(Compare, EmptySidesAnswerNoRowsButSendDoneAndCreateTheHistory) {
+  EXPECT_EQ(compare(), "[]");
+  EXPECT_EQ(history(), json::object());
+  EXPECT_EQ(progress_events(),
+            (std::vector<std::string>{
+                R"({"siteId":"s1","kind":"scan","rel":"","index":0,"total":0,"error":null})",
+                R"({"siteId":"s1","kind":"done","rel":"","index":0,"total":0,"error":null})"}));
+}
+
+TEST_F(Compare, ProgressNamesEachRemoteFolderBeforeItIsListed) {
+  remote_file("docs/a/x.html", "x");
+  ASSERT_EQ(statuses(","
+                     R"("rel":"/docs/")")
+                .size(),
+            1u);
+  std::vector<std::string> rels;
+  for (const std::string& e : progress_events()) rels.push_back(json::parse(e)["rel"]);
+  EXPECT_EQ(rels, (std::vector<std::string>{"docs", "docs/a", ""}));
+}
+
+TEST_F(Compare, AFolderComparesOnlyTheFilesBelowIt) {
+  local_file("docs/x.html", "x", kLocal);
+  remote_file("docs/x.html", "x");
+  local_file("index.html", "i", kLocal);
+  remote_file("top.txt", "t");
+  const std::vector<std::pair<std::string, std::string>> want = {{"docs/x.html", "probablySame"}};
+  EXPECT_EQ(statuses(R"(,"rel":"docs")"), want);
+  EXPECT_EQ(statuses(R"(,"rel":"/docs/")"), want);
+  EXPECT_EQ(statuses(R"(,"rel":null)").size(), 3u);
+}
+
+TEST_F(Compare, ExcludedFoldersGiveNoRowsUnlessTheyAreTheStart) {
+  ASSERT_EQ(save_site({"node_modules"}).rfind("{", 0), 0u);
+  local_file("node_modules/lib.js", "l", kLocal);
+  remote_file("node_modules/lib.js", "l");
+  local_file("app.js", "a", kLocal);
+  EXPECT_EQ(statuses(),
+            (std::vector<std::pair<std::string, std::string>>{{"app.js", "localOnly"}}));
+  EXPECT_EQ(
+      statuses(R"(,"rel":"node_modules")"),
+      (std::vector<std::pair<std::string, std::string>>{{"node_modules/lib.js", "probablySame"}}));
+}
+
+TEST_F(Compare, PartialDownloadsAreSeenOnlyOnTheServer) {
+  local_file("big.zip.twpart", "p", kLocal);
+  remote_file("other.twpart", "p");
+  EXPECT_EQ(statuses(),
+            (std::vector<std::pair<std::string, std::string>>{{"other.twpart", "remoteOnly"}}));
+}
+
+TEST_F(Compare, AFolderMissingOnTheServerFailsAndLeavesTheHistory) {
+  local_file("docs/x.html", "x", kLocal);
+  const std::string before = R"({"a":{"lm":1,"ls":1,"rm":null,"rs":1}})";
+  write_history(before);
+  const std::string got = compare(R"(,"rel":"docs")");
+  EXPECT_EQ(got.rfind("error: Server meldet: 550 ", 0), 0u) << got;
+  EXPECT_EQ(read_file(history_path()).value(), before);
+  for (const std::string& e : progress_events()) EXPECT_EQ(e.find("\"done\""), std::string::npos);
+}
+
+TEST_F(Compare, AnUnknownSiteOrAnUnusableFolderSendsNothing) {
+  EXPECT_EQ(call("sync_compare", R"({"siteId":"nope"})"), "error: Site nicht gefunden");
+  EXPECT_EQ(call("sync_compare", R"({})"),
+            "error: invalid args `siteId` for command `sync_compare`: command sync_compare "
+            "missing required key siteId");
+  EXPECT_TRUE(progress_events().empty());
+  EXPECT_FALSE(fs::exists(history_path()));
+}
+
+TEST_F(Compare, AHistoryThatCannotBeSavedFailsWithoutRowsOrDone) {
+  remote_file("a.txt", "a");
+  std::ofstream(h.data_dir() / "sync") << "a file where the folder belongs";
+  const std::string got = compare();
+  EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
+  EXPECT_NE(got.find("(os error "), std::string::npos) << got;
+  EXPECT_EQ(progress_events().size(), 1u);  // the scan of the root, no "done"
+}
+
+}  // namespace
+}  // namespace sk
