@@ -10,6 +10,7 @@
 #include "app/master_commands.h"
 #include "app/remote_commands.h"
 #include "app/site_commands.h"
+#include "app/sync_commands.h"
 #include "app/update_commands.h"
 
 namespace sk {
@@ -24,6 +25,7 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_local_commands(table);
     add_master_commands(table);
     add_remote_commands(table);
+    add_sync_commands(table);
     add_update_commands(table);
     add_exchange_commands(table);
     std::unordered_map<std::string, Command> by_name;
