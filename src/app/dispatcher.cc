@@ -8,6 +8,7 @@
 #include "app/git_commands.h"
 #include "app/local_commands.h"
 #include "app/master_commands.h"
+#include "app/master_reset_commands.h"
 #include "app/remote_commands.h"
 #include "app/site_commands.h"
 #include "app/sync_commands.h"
@@ -24,6 +25,7 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_git_commands(table);
     add_local_commands(table);
     add_master_commands(table);
+    add_master_reset_commands(table);
     add_remote_commands(table);
     add_sync_commands(table);
     add_update_commands(table);

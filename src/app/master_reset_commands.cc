@@ -1,0 +1,39 @@
+#include "app/master_reset_commands.h"
+
+#include "core/json_writer.h"
+#include "core/service_settings.h"
+#include "master/reset.h"
+#include "secrets/wipe.h"
+
+namespace sk {
+namespace {
+
+Result<std::string> master_forgot(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(lang, args.text("lang"));
+  ServiceSettings service = read_service_settings();
+  auto masked = send_reset_code(*state->master, *state->secrets, lang, service, system_wall_clock);
+  wipe_secret(service.reset_token);
+  if (!masked) return std::move(masked).take_error();
+  return json_string(*masked);
+}
+
+Result<std::string> master_reset(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(code, args.text("code"));
+  SK_TRY_ARG(password, args.text("password"));
+  Status st = reset_with_code(*state->master, *state->secrets, code, password, system_wall_clock);
+  wipe_secret(code);
+  wipe_secret(password);
+  if (!st) return std::move(st).take_error();
+  return reply_null();
+}
+
+}  // namespace
+
+void add_master_reset_commands(CommandTable& table) {
+  table.push_back({"master_forgot", RunsOn::Task, master_forgot});
+  table.push_back({"master_reset", RunsOn::Task, master_reset});
+}
+
+}  // namespace sk
