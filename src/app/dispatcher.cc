@@ -6,6 +6,7 @@
 #include "app/command_table.h"
 #include "app/exchange_commands.h"
 #include "app/git_commands.h"
+#include "app/job_commands.h"
 #include "app/local_commands.h"
 #include "app/master_commands.h"
 #include "app/master_reset_commands.h"
@@ -30,6 +31,7 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_sync_commands(table);
     add_update_commands(table);
     add_exchange_commands(table);
+    add_job_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) by_name.emplace(c.name, std::move(c));
     return by_name;

@@ -1,0 +1,63 @@
+#include "app/job_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "app/site_store.h"
+#include "jobs/job_engine.h"
+#include "jobs/transfer_jobs.h"
+#include "local/local_path.h"
+
+namespace sk {
+namespace {
+
+using StartTransfer = uint64_t (*)(const AppHandle&, const BackendState&, Site,
+                                   std::vector<std::string>);
+
+// The common body of upload and download: the site, its usable folder, rels without NUL.
+Result<std::string> start_transfer(const AppHandle& app, const Args& args, StartTransfer start) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(rels, args.text_list("rels"));
+  auto site = find_site(*state, site_id);
+  if (!site) return std::move(site).take_error();
+  if (auto usable = check_site_folder(site->localPath); !usable) {
+    return std::move(usable).take_error();
+  }
+  for (const std::string& rel : rels) {
+    if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+  }
+  return std::to_string(start(app, *state, std::move(site).value(), std::move(rels)));
+}
+
+Result<std::string> upload(const AppHandle& app, const Args& args) {
+  return start_transfer(app, args, start_upload_job);
+}
+
+Result<std::string> download(const AppHandle& app, const Args& args) {
+  return start_transfer(app, args, start_download_job);
+}
+
+Result<std::string> cancel_job_command(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(id, args.number("id"));
+  cancel_job(*state->jobs, id);
+  return reply_null();
+}
+
+Result<std::string> cancel_all_jobs_command(const AppHandle&, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  cancel_all_jobs(*state->jobs);
+  return reply_null();
+}
+
+}  // namespace
+
+void add_job_commands(CommandTable& table) {
+  table.push_back({"upload", RunsOn::MainThread, upload});
+  table.push_back({"download", RunsOn::MainThread, download});
+  table.push_back({"cancel_job", RunsOn::MainThread, cancel_job_command});
+  table.push_back({"cancel_all_jobs", RunsOn::MainThread, cancel_all_jobs_command});
+}
+
+}  // namespace sk

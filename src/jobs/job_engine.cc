@@ -1,0 +1,207 @@
+#include "jobs/job_engine.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "ftp/pool.h"
+#include "jobs/job_worker.h"
+
+namespace sk {
+namespace {
+
+constexpr std::chrono::milliseconds kTickSlice{10};
+
+std::string exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return std::string("Interner Fehler: ") + e.what();
+  } catch (...) {
+    return "Interner Fehler";
+  }
+}
+
+// Runs `body`, swallowing what it throws (the job goes on without it).
+template <class Fn>
+void guarded(Fn&& body) {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+void send_event(const AppHandle& app, const std::string& name, const std::string& payload) {
+  if (!app.events) return;
+  guarded([&] { app.events->emit(name, payload); });
+}
+
+void remove_job(JobRegistry& jobs, uint64_t id) {
+  std::lock_guard<std::mutex> hold(jobs.lock);
+  jobs.running.erase(id);
+}
+
+void run_scan_step(JobContext& job, const ScanStep& scan) {
+  std::string error;
+  try {
+    Status outcome = scan(job);
+    if (!outcome.ok()) error = outcome.error();
+  } catch (...) {
+    error = exception_text();
+  }
+  if (!error.empty() && !job.control->is_cancelled()) job.progress.add_error(error);
+  end_queue_scanning(job.queue);
+  std::lock_guard<std::mutex> hold(job.progress.lock);
+  job.progress.value.scanning = false;
+  job.progress.value.scanDir.clear();
+}
+
+void record_history(JobContext& job) {
+  std::lock_guard<std::mutex> hold(job.history.lock);
+  std::vector<HistoryUpdate> items = std::move(job.history.items);
+  job.history.items.clear();
+  try {
+    record_sync_history(job.state.data_dir, *job.state.history_lock, job.site, items,
+                        [&](const std::string& line) { job.progress.add_error(line); });
+  } catch (...) {
+    job.progress.add_error("Sync-Historie: " + exception_text());
+  }
+}
+
+// Starts `count` threads running `body`; those that cannot be started are left out.
+std::vector<std::thread> start_threads(unsigned count, const std::function<void()>& body) {
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back([body] { guarded(body); });
+    } catch (...) {
+    }
+  }
+  return threads;
+}
+
+void join_all(std::vector<std::thread>& threads) {
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+}
+
+void run_job_body(JobContext& job, const ScanStep& scan) {
+  std::vector<std::thread> ticker = start_threads(1, [&] { progress_ticker(job); });
+  std::vector<std::thread> workers =
+      start_threads(site_connection_limit(job.site), [&] { job_worker(job); });
+  run_scan_step(job, scan);
+  if (workers.empty()) guarded([&] { job_worker(job); });  // no worker thread: work here
+  join_all(workers);
+  record_history(job);
+  job.done = true;
+  join_all(ticker);
+  {
+    std::lock_guard<std::mutex> hold(job.progress.lock);
+    job.progress.value.current.clear();
+    job.progress.value.state = final_job_state(job.progress.value, job.control->is_cancelled());
+  }
+  emit_job_event(job);
+}
+
+// The final event of a job whose thread could not be started.
+void end_unstarted_job(const AppHandle& app, const Site& site, const std::string& title,
+                       uint64_t id, const std::string& why) {
+  JobProgress p;
+  p.id = id;
+  p.siteId = site.id;
+  p.label = title;
+  p.state = "error";
+  p.scanning = false;
+  p.errors.push_back(why);
+  send_event(app, "job", job_progress_json(p));
+}
+
+}  // namespace
+
+uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
+                   ScanStep scan) {
+  const uint64_t id = state.jobs->next_id();
+  auto control = std::make_shared<JobControl>();
+  {
+    std::lock_guard<std::mutex> hold(state.jobs->lock);
+    state.jobs->running.emplace(id, control);
+  }
+  try {
+    std::thread([app, state, site, title, id, control, scan = std::move(scan)] {
+      run_job(app, state, site, title, id, control, scan);
+    }).detach();
+  } catch (...) {
+    end_unstarted_job(app, site, title, id, exception_text());
+    remove_job(*state.jobs, id);
+  }
+  return id;
+}
+
+void run_job(const AppHandle& app, const BackendState& state, const Site& site,
+             const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
+             const ScanStep& scan) {
+  guarded([&] {
+    auto job = std::make_unique<JobContext>();
+    job->app = app;
+    job->state = state;
+    job->site = site;
+    job->control = control;
+    job->progress.value.id = id;
+    job->progress.value.siteId = site.id;
+    job->progress.value.label = title;
+    run_job_body(*job, scan);
+  });
+  remove_job(*state.jobs, id);
+}
+
+bool set_scan_dir(JobContext& job, const std::string& rel) {
+  {
+    std::lock_guard<std::mutex> hold(job.progress.lock);
+    job.progress.value.scanDir = "/" + rel;
+  }
+  return !job.control->is_cancelled();
+}
+
+void emit_job_event(JobContext& job) {
+  JobProgress snapshot = job.progress.snapshot();
+  snapshot.bytes = job.control->byte_count.load();
+  send_event(job.app, "job", job_progress_json(snapshot));
+}
+
+void progress_ticker(JobContext& job) {
+  using Clock = std::chrono::steady_clock;
+  while (!job.done) {
+    emit_job_event(job);
+    const auto next = Clock::now() + std::chrono::milliseconds(kTickMillis);
+    while (!job.done && Clock::now() < next) std::this_thread::sleep_for(kTickSlice);
+  }
+}
+
+std::string job_title(const std::string& label, const std::vector<std::string>& paths) {
+  if (paths.size() == 1) {
+    const std::string& p = paths.front();
+    const size_t slash = p.rfind('/');
+    return label + ": " + (slash == std::string::npos ? p : p.substr(slash + 1));
+  }
+  return label + ": " + std::to_string(paths.size()) + " Elemente";
+}
+
+std::string final_job_state(const JobProgress& p, bool cancelled) {
+  if (cancelled) return "cancelled";
+  if (p.failed > 0) return "error";
+  if (p.total == 0 && !p.errors.empty()) return "error";
+  return "done";
+}
+
+void cancel_job(JobRegistry& jobs, uint64_t id) {
+  std::lock_guard<std::mutex> hold(jobs.lock);
+  auto it = jobs.running.find(id);
+  if (it != jobs.running.end()) it->second->cancelled = true;
+}
+
+void cancel_all_jobs(JobRegistry& jobs) {
+  std::lock_guard<std::mutex> hold(jobs.lock);
+  for (auto& [id, control] : jobs.running) control->cancelled = true;
+}
+
+}  // namespace sk

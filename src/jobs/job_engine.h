@@ -1,0 +1,57 @@
+// The job engine: starting a job (id, registry entry, its own thread), run_job with its
+// progress ticker, workers and scan step, the "job" event, the title of a job and the two
+// cancels. Start and cancel run on the main thread and return at once; run_job runs on the
+// job's own thread. No thread of a job ends the process: what a scan step, worker or ticker
+// throws is caught, and the job still ends, sends its final event and leaves the registry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_handle.h"
+#include "app/backend_state.h"
+#include "core/result.h"
+#include "jobs/job_context.h"
+#include "sites/site.h"
+
+namespace sk {
+
+// A kind of job's scan step: queues its tasks with enqueue_task; an error text goes to
+// `errors` unless the job was cancelled.
+using ScanStep = std::function<Status(JobContext& job)>;
+
+inline constexpr int kTickMillis = 250;
+
+// Takes the next id, registers a fresh JobControl and starts run_job on a thread of its own,
+// which nobody joins. Answers the id.
+uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
+                   ScanStep scan);
+
+// Runs a whole job on the calling thread and removes it from the registry at the end.
+void run_job(const AppHandle& app, const BackendState& state, const Site& site,
+             const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
+             const ScanStep& scan);
+
+// Shows "/{rel}" as the folder being scanned; false once the job is cancelled.
+bool set_scan_dir(JobContext& job, const std::string& rel);
+
+// Sends one snapshot of the progress, with the current byte count, as the event "job".
+void emit_job_event(JobContext& job);
+
+// The ticker thread's body: a snapshot at once and every 250 ms until the done flag is set.
+void progress_ticker(JobContext& job);
+
+// "{label}: {last component}" for one path, else "{label}: {n} Elemente".
+std::string job_title(const std::string& label, const std::vector<std::string>& paths);
+
+// The end state after the workers have ended: "cancelled", "error" or "done".
+std::string final_job_state(const JobProgress& progress, bool cancelled);
+
+// Set the cancel flag of the job `id` (nothing when it is not running) or of every job.
+void cancel_job(JobRegistry& jobs, uint64_t id);
+void cancel_all_jobs(JobRegistry& jobs);
+
+}  // namespace sk

@@ -1,0 +1,45 @@
+// JobProgress: a job's progress record, the payload of the event "job", and ProgressRecord,
+// the record behind its own lock. The job's threads change it under the lock a few times per
+// task (never per chunk); snapshots copy it under the lock and serialise it outside.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sk {
+
+struct JobProgress {
+  uint64_t id = 0;
+  std::string siteId;
+  std::string label;
+  std::string state = "scan";  // "scan", "running", "cancelled", "error" or "done"
+  bool scanning = true;
+  std::string scanDir;  // "/" and the folder being scanned; "" when none
+  uint64_t total = 0;   // tasks accepted into the queue
+  uint64_t done = 0;
+  uint64_t failed = 0;               // not counting tasks ended by a cancel
+  uint64_t bytes = 0;                // the job's byte count when the snapshot was taken
+  std::vector<std::string> current;  // target paths of the tasks being worked on
+  std::vector<std::string> errors;   // in the order they arose
+};
+
+struct ProgressRecord {
+  std::mutex lock;
+  JobProgress value;  // guarded by lock
+
+  JobProgress snapshot() {
+    std::lock_guard<std::mutex> hold(lock);
+    return value;
+  }
+  void add_error(std::string line) {
+    std::lock_guard<std::mutex> hold(lock);
+    value.errors.push_back(std::move(line));
+  }
+};
+
+// The compact JSON object with the keys in the order of the struct.
+std::string job_progress_json(const JobProgress& progress);
+
+}  // namespace sk

@@ -1,0 +1,40 @@
+// JobQueue: a job's first-in first-out queue of tasks, the keys of every task accepted so far
+// (a second task with the same target is dropped, also after the first has run) and the flag
+// that the scan step is still queuing. The scan step offers tasks with enqueue_task; workers
+// take them with next_task. Queue lock and progress lock are never held together.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "jobs/job_control.h"
+#include "jobs/job_progress.h"
+#include "jobs/job_task.h"
+
+namespace sk {
+
+struct JobQueue {
+  std::mutex lock;
+  std::condition_variable wake;          // idle workers wait here
+  std::deque<JobTask> tasks;             // guarded by lock
+  std::unordered_set<std::string> keys;  // guarded by lock; kept until the job ends
+  bool scanning = true;                  // guarded by lock
+};
+
+// Accepts `task` unless a task with its key was accepted before; an accepted task counts in
+// `total`, turns the state to "running" and wakes one worker. True when accepted.
+bool enqueue_task(ProgressRecord& progress, JobQueue& queue, JobTask task);
+
+// Clears the queue's `scanning` flag and wakes every worker.
+void end_queue_scanning(JobQueue& queue);
+
+// The next task for a worker: none once the job is cancelled, or when the queue is empty and
+// scanning has ended. While scanning goes on with an empty queue it waits, waking at least
+// every 200 ms to look at the cancel flag.
+std::optional<JobTask> next_task(JobQueue& queue, const JobControl& control);
+
+}  // namespace sk

@@ -1,0 +1,26 @@
+// The retry routine of a job's network work (its transfer tasks and the download walk): each
+// attempt checks a transfer connection out of the site's pool; up to three attempts, 400 ms
+// and 800 ms apart, with the job's cancel flag read after each pause and after each failed
+// attempt. Job threads; blocks on the network and on the pool.
+#pragma once
+
+#include <functional>
+
+#include "app/backend_state.h"
+#include "core/result.h"
+#include "ftp/connect.h"
+#include "ftp/error.h"
+#include "jobs/job_control.h"
+#include "sites/site.h"
+
+namespace sk {
+
+// Runs `attempt` on pooled transfer connections. A failed checkout ends at once with its text.
+// Success returns the connection. A failure after a cancel drops the connection and answers
+// "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
+// failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and
+// tries again, answering the last failure's text after the third attempt.
+Status run_job_attempts(const BackendState& state, const Site& site, JobControl& control,
+                        const std::function<FtpStatus(PooledConn&)>& attempt);
+
+}  // namespace sk

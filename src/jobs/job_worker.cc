@@ -1,0 +1,76 @@
+#include "jobs/job_worker.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/json_writer.h"
+#include "jobs/task_runner.h"
+
+namespace sk {
+namespace {
+
+constexpr const char* kInternalErrorText = "Interner Fehler";
+
+// run_task, with anything it throws turned into the task's error text.
+Status run_task_caught(JobContext& job, const JobTask& task) {
+  try {
+    return run_task(job, task);
+  } catch (const std::exception& e) {
+    return fail(std::string(kInternalErrorText) + ": " + e.what());
+  } catch (...) {
+    return fail(kInternalErrorText);
+  }
+}
+
+void begin_task(JobContext& job, const JobTask& task) {
+  std::lock_guard<std::mutex> hold(job.progress.lock);
+  job.progress.value.current.push_back(task.target);
+}
+
+void end_task(JobContext& job, const JobTask& task, const Status& outcome) {
+  std::lock_guard<std::mutex> hold(job.progress.lock);
+  JobProgress& p = job.progress.value;
+  auto it = std::find(p.current.begin(), p.current.end(), task.target);
+  if (it != p.current.end()) p.current.erase(it);
+  if (outcome.ok()) {
+    ++p.done;
+  } else if (!job.control->is_cancelled()) {
+    ++p.failed;
+    p.errors.push_back(task.target + ": " + outcome.error());
+  }
+}
+
+void announce_success(JobContext& job, const JobTask& task) {
+  if (job.app.events) {
+    try {
+      job.app.events->emit("fs-changed",
+                           fs_changed_json(job.site.id, target_side(task), target_dir(task)));
+    } catch (...) {
+      // A failure to send is ignored.
+    }
+  }
+  if (auto update = history_update_of(task)) {
+    std::lock_guard<std::mutex> hold(job.history.lock);
+    job.history.items.push_back(std::move(*update));
+  }
+}
+
+}  // namespace
+
+std::string fs_changed_json(const std::string& site_id, const std::string& side,
+                            const std::string& dir) {
+  JsonWriter w;
+  w.begin_object().member("siteId", site_id).member("side", side).member("dir", dir).end_object();
+  return w.take();
+}
+
+void job_worker(JobContext& job) {
+  while (auto task = next_task(job.queue, *job.control)) {
+    begin_task(job, *task);
+    Status outcome = run_task_caught(job, *task);
+    end_task(job, *task, outcome);
+    if (outcome.ok()) announce_success(job, *task);
+  }
+}
+
+}  // namespace sk

@@ -1,0 +1,76 @@
+#include "jobs/local_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/os_error.h"
+#include "jobs/transfer.h"
+#include "jobs/unique_fd.h"
+
+namespace sk {
+namespace {
+
+constexpr size_t kCopyChunk = 65536;
+
+Result<uint64_t> copy_bytes(int from, int to) {
+  char buffer[kCopyChunk];
+  uint64_t copied = 0;
+  for (;;) {
+    ssize_t n = retry_eintr([&] { return ::read(from, buffer, sizeof buffer); });
+    if (n < 0) return last_os_error();
+    if (n == 0) return copied;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = retry_eintr([&] { return ::write(to, buffer + off, n - off); });
+      if (w < 0) return last_os_error();
+      off += w;
+    }
+    copied += static_cast<uint64_t>(n);
+  }
+}
+
+// Writes the copy into `partial`, with the source's bits and times.
+Result<uint64_t> write_copy(int from, const struct stat& st, const std::string& partial) {
+  UniqueFd to(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!to.valid()) return last_os_error();
+  auto copied = copy_bytes(from, to.get());
+  if (!copied) return copied;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::fchmod(to.get(), st.st_mode & 07777) != 0 || ::futimens(to.get(), times) != 0) {
+    return last_os_error();
+  }
+  if (int e = to.close_now()) return os_error(e);
+  return copied;
+}
+
+}  // namespace
+
+Status local_task(JobControl& control, const std::string& source, const std::string& target) {
+  if (has_nul(source) || has_nul(target)) return fail(invalid_argument_text());
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+  if (ec) return fail(os_error_text(ec.value()));
+  UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from.valid()) return last_os_error();
+  struct stat st;
+  if (::fstat(from.get(), &st) != 0) return last_os_error();
+  if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  const std::string partial = target + kPartialSuffix;
+  auto copied = write_copy(from.get(), st, partial);
+  if (!copied) {
+    ::unlink(partial.c_str());
+    return std::move(copied).take_error();
+  }
+  if (::rename(partial.c_str(), target.c_str()) != 0) {
+    Error error = last_os_error();
+    ::unlink(partial.c_str());
+    return error;
+  }
+  control.add_bytes(*copied);
+  return {};
+}
+
+}  // namespace sk

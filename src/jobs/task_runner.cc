@@ -1,0 +1,113 @@
+#include "jobs/task_runner.h"
+
+#include <mutex>
+
+#include "ftp/remote_path.h"
+#include "ftp/remote_tree.h"
+#include "jobs/copy_work.h"
+#include "jobs/job_retry.h"
+#include "jobs/local_copy.h"
+#include "jobs/transfer.h"
+#include "local/local_path.h"
+#include "local/trash.h"
+
+namespace sk {
+namespace {
+
+using Kind = JobTask::Kind;
+
+std::string remote_path_of(const PooledConn& conn, const Site& site, const std::string& rel) {
+  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
+}
+
+std::string local_path_of(const Site& site, const std::string& rel) {
+  return safe_local_join(site.localPath, rel);
+}
+
+// Asks for the missing remote parent folders of `rel`, each at most once in this job.
+void make_parents_once(JobContext& job, PooledConn& conn, const std::string& rel) {
+  std::lock_guard<std::mutex> hold(job.created.lock);
+  make_remote_dirs(conn, job.site.remotePath, rel, job.created.paths);
+}
+
+Status network(JobContext& job, const std::function<FtpStatus(PooledConn&)>& attempt) {
+  return run_job_attempts(job.state, job.site, *job.control, attempt);
+}
+
+Status download(JobContext& job, const JobTask& task) {
+  const std::string target = local_path_of(job.site, task.target);
+  return network(job, [&](PooledConn& conn) {
+    return download_file(conn, remote_path_of(conn, job.site, task.source), target, *job.control);
+  });
+}
+
+// Through a work file: the whole download and upload are one attempt.
+Status copy_remote(JobContext& job, const JobTask& task) {
+  auto work = create_copy_work_file(user_temp_dir());
+  if (!work) return std::move(work).take_error();
+  return network(job, [&](PooledConn& conn) -> FtpStatus {
+    FtpStatus got =
+        receive_into(conn, remote_path_of(conn, job.site, task.source), work->fd(), *job.control);
+    if (!got.ok()) return got;
+    make_parents_once(job, conn, task.target);
+    auto sent =
+        send_from(conn, remote_path_of(conn, job.site, task.target), work->fd(), *job.control);
+    if (!sent.ok()) return sent.take_error();
+    return {};
+  });
+}
+
+Status delete_remote(JobContext& job, const JobTask& task) {
+  return network(job, [&](PooledConn& conn) {
+    return delete_remote_tree(conn, remote_path_of(conn, job.site, task.target), false);
+  });
+}
+
+constexpr const char* kSiteFolderDeleteText = "Der Site-Ordner selbst kann nicht gelöscht werden";
+
+// The kinds that read or write the site folder need a usable one.
+bool touches_site_folder(Kind kind) {
+  return kind != Kind::UploadPath && kind != Kind::CopyRemote && kind != Kind::DeleteRemote;
+}
+
+}  // namespace
+
+Status upload_with_retry(JobContext& job, const std::string& local_path,
+                         const std::string& remote_rel) {
+  return network(job, [&](PooledConn& conn) -> FtpStatus {
+    make_parents_once(job, conn, remote_rel);
+    auto sent =
+        upload_file(conn, remote_path_of(conn, job.site, remote_rel), local_path, *job.control);
+    if (!sent.ok()) return sent.take_error();
+    return {};
+  });
+}
+
+Status run_task(JobContext& job, const JobTask& task) {
+  if (touches_site_folder(task.kind)) {
+    if (auto usable = check_site_folder(job.site.localPath); !usable.ok()) return usable;
+  }
+  switch (task.kind) {
+    case Kind::Upload:
+      return upload_with_retry(job, local_path_of(job.site, task.source), task.target);
+    case Kind::UploadPath:
+      return upload_with_retry(job, task.source, task.target);
+    case Kind::Download:
+      return download(job, task);
+    case Kind::CopyRemote:
+      return copy_remote(job, task);
+    case Kind::DeleteRemote:
+      return delete_remote(job, task);
+    case Kind::CopyLocal:
+      return local_task(*job.control, local_path_of(job.site, task.source),
+                        local_path_of(job.site, task.target));
+    case Kind::CopyPath:
+      return local_task(*job.control, task.source, local_path_of(job.site, task.target));
+    case Kind::DeleteLocal:
+      if (names_site_folder(task.target)) return fail(kSiteFolderDeleteText);
+      return move_to_trash({local_path_of(job.site, task.target)});
+  }
+  return {};
+}
+
+}  // namespace sk

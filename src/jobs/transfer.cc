@@ -1,0 +1,124 @@
+#include "jobs/transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+
+#include "core/os_error.h"
+#include "ftp/control_connection.h"
+#include "ftp/data_connection.h"
+#include "jobs/unique_fd.h"
+
+namespace sk {
+namespace {
+
+FtpError last_os_connection_error() {
+  return os_connection_error(errno);
+}
+
+FtpStatus write_fully(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = retry_eintr([&] { return ::write(fd, bytes, size); });
+    if (n < 0) return last_os_connection_error();
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+// Copies the data connection into `fd` until the server ends the data.
+FtpStatus pump_down(DataConnection& data, int fd, JobControl& control) {
+  char buffer[kDataChunkSize];
+  for (;;) {
+    if (control.is_cancelled()) return connection_error(kCancelledText);
+    auto got = data.read_some(buffer, sizeof buffer);
+    if (!got.ok()) return got.take_error();
+    control.add_bytes(*got);
+    if (*got == 0) return {};
+    if (auto wrote = write_fully(fd, buffer, *got); !wrote.ok()) return wrote;
+  }
+}
+
+// Copies `fd` into the data connection until the file ends; the bytes sent.
+FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
+  char buffer[kDataChunkSize];
+  uint64_t sent = 0;
+  for (;;) {
+    if (control.is_cancelled()) return connection_error(kCancelledText);
+    ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (n < 0) return last_os_connection_error();
+    control.add_bytes(static_cast<uint64_t>(n));
+    if (n == 0) return sent;
+    if (auto wrote = data.write_all({buffer, static_cast<size_t>(n)}); !wrote.ok()) {
+      return wrote.take_error();
+    }
+    sent += static_cast<uint64_t>(n);
+  }
+}
+
+FtpStatus make_parent_folders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (ec) return os_connection_error(ec.value());
+  return {};
+}
+
+}  // namespace
+
+FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
+                       JobControl& control) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
+  if (!data.ok()) return data.take_error();
+  FtpStatus body = pump_down(*data, fd, control);
+  FtpStatus closing = finish_transfer(*conn.session, *data);
+  if (!body.ok()) return body;
+  return closing;
+}
+
+FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
+                              JobControl& control) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
+  if (!data.ok()) return data.take_error();
+  auto sent = pump_up(*data, fd, control);
+  FtpStatus closing = finish_transfer(*conn.session, *data);
+  if (!sent.ok()) return sent;
+  if (!closing.ok()) return closing.take_error();
+  return sent;
+}
+
+FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
+                        const std::string& local_target, JobControl& control) {
+  if (has_nul(local_target)) return os_connection_error(EINVAL);
+  if (auto made = make_parent_folders(local_target); !made.ok()) return made;
+  const std::string partial = local_target + kPartialSuffix;
+  UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return last_os_connection_error();
+  FtpStatus received = receive_into(conn, remote_path, file.get(), control);
+  int close_error = file.close_now();
+  if (received.ok() && close_error != 0) received = os_connection_error(close_error);
+  if (!received.ok()) {
+    ::unlink(partial.c_str());
+    return received;
+  }
+  if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();
+  return {};
+}
+
+FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path,
+                                const std::string& local_source, JobControl& control) {
+  if (has_nul(local_source)) return os_connection_error(EINVAL);
+  UniqueFd file(::open(local_source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return last_os_connection_error();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return last_os_connection_error();
+  if (S_ISDIR(st.st_mode)) return os_connection_error(EISDIR);
+  return send_from(conn, remote_path, file.get(), control);
+}
+
+}  // namespace sk

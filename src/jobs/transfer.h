@@ -1,0 +1,37 @@
+// The transfers of one file on a connection the caller holds: RETR into a local file (through
+// a ".twpart" file renamed over the target) and STOR from one. Data moves in chunks of 8192
+// bytes; before each chunk the job's cancel flag is read and after it the byte count grows.
+// A failure on the local file is a Connection error carrying the system's text, so the retry
+// rules treat it like a network failure. Job worker threads; blocks on network and disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ftp/connect.h"
+#include "ftp/error.h"
+#include "jobs/job_control.h"
+
+namespace sk {
+
+inline constexpr const char* kPartialSuffix = ".twpart";
+inline constexpr const char* kCancelledText = "Abgebrochen";
+
+// Creates the target's missing parent folders, receives the file into "{target}.twpart" and
+// renames that over the target. A failed or cancelled transfer deletes the partial file and
+// leaves the target untouched; a failed rename keeps the partial file. No time is set.
+FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
+                        const std::string& local_target, JobControl& control);
+
+// Sends the local file with STOR; the number of bytes sent. A cancel or a failure part-way
+// leaves what arrived on the server. No time is set.
+FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path,
+                                const std::string& local_source, JobControl& control);
+
+// The same transfers on an open file, from its start (the file is emptied before a receive).
+FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
+                       JobControl& control);
+FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
+                              JobControl& control);
+
+}  // namespace sk

@@ -1,0 +1,224 @@
+// upload and download through the dispatcher against pyftpdlib: trees both ways, the "job"
+// and "fs-changed" events, the sync history, a server that allows fewer connections than the
+// site asks for, and the job ids of one process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "fixtures/ftp_server.h"
+#include "ftp/pool.h"
+#include "job_fixture.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::file_text;
+using test::write_file_at;
+
+class TransferJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running()) << server.error();
+    Site site = server.site();
+    site.id = "s-1";
+    site.remotePath = "/www";
+    fs::create_directories(server.home() / "www");
+    jobs.add_site(site, server.options().password);
+  }
+  fs::path local(const std::string& rel) const { return jobs.local.path() / rel; }
+  fs::path remote(const std::string& rel) const { return server.home() / "www" / rel; }
+  fs::path history_file() const { return jobs.h.data_dir() / "sync" / "s-1.json"; }
+  // The sorted "dir" values of the fs-changed events of `side`.
+  std::vector<std::string> changed_dirs(const std::string& side) const {
+    std::vector<std::string> dirs;
+    for (const auto& e : jobs.events("fs-changed")) {
+      EXPECT_EQ(e["siteId"], "s-1");
+      if (e["side"] == side) dirs.push_back(e["dir"]);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+  }
+
+  test::FtpServerProcess server;
+  test::JobHarness jobs;
+};
+
+TEST_F(TransferJobs, UploadsATreeOnceEachAndWritesTheHistoryByteForByte) {
+  write_file_at(local("css/site.css"), "body{}", 1700000001);
+  write_file_at(local("css/print.css"), "p{}", 1700000002);
+  write_file_at(local("index.html"), "<html>", 1700000003);
+  write_file_at(local("css/old.css.twpart"), "partial");
+  fs::create_directories(local("empty/inner"));
+  const uint64_t id =
+      jobs.start("upload", R"({"siteId":"s-1","rels":["css","index.html","css/site.css"]})");
+  ASSERT_EQ(id, 1u);
+  auto final_text = jobs.final_event(id);
+  ASSERT_TRUE(final_text);
+  EXPECT_EQ(*final_text,
+            R"({"id":1,"siteId":"s-1","label":"Hochladen: 3 Elemente","state":"done",)"
+            R"("scanning":false,"scanDir":"","total":3,"done":3,"failed":0,"bytes":15,)"
+            R"("current":[],"errors":[]})");
+  EXPECT_EQ(file_text(remote("css/site.css")), "body{}");
+  EXPECT_EQ(file_text(remote("css/print.css")), "p{}");
+  EXPECT_EQ(file_text(remote("index.html")), "<html>");
+  EXPECT_FALSE(fs::exists(remote("empty")));
+  EXPECT_FALSE(fs::exists(remote("css/old.css.twpart")));
+  EXPECT_EQ(changed_dirs("remote"), (std::vector<std::string>{"", "css", "css"}));
+  EXPECT_EQ(file_text(history_file()),
+            R"({"css/print.css":{"lm":1700000002,"ls":3,"rm":null,"rs":3},)"
+            R"("css/site.css":{"lm":1700000001,"ls":6,"rm":null,"rs":6},)"
+            R"("index.html":{"lm":1700000003,"ls":6,"rm":null,"rs":6}})");
+}
+
+TEST_F(TransferJobs, EveryEventOfAJobCarriesTheKeysInOrderAndTheLastIsFinal) {
+  write_file_at(local("css/site.css"), "body{}");
+  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["css/site.css"]})");
+  ASSERT_TRUE(jobs.final_event(id));
+  auto events = jobs.events("job");
+  ASSERT_GE(events.size(), 2u);  // at least the ticker's first snapshot and the final one
+  const std::vector<std::string> keys = {"id",       "siteId",  "label",   "state",
+                                         "scanning", "scanDir", "total",   "done",
+                                         "failed",   "bytes",   "current", "errors"};
+  for (const auto& [name, payload] : jobs.h.events->events()) {
+    if (name != "job") continue;
+    size_t at = 0;
+    for (const std::string& key : keys) {
+      const size_t found = payload.find("\"" + key + "\":", at);
+      ASSERT_NE(found, std::string::npos) << key << " in " << payload;
+      at = found;
+    }
+  }
+  EXPECT_EQ(events.front()["label"], "Hochladen: site.css");
+  for (size_t i = 0; i + 1 < events.size(); ++i) {
+    EXPECT_TRUE(events[i]["state"] == "scan" || events[i]["state"] == "running") << events[i];
+  }
+  EXPECT_EQ(events.back()["state"], "done");
+}
+
+TEST_F(TransferJobs, DownloadsATreeAndRecordsTheServerTimes) {
+  // Recent times, which a Unix listing gives to the minute.
+  const time_t listed = (::time(nullptr) - 3600) / 60 * 60;
+  write_file_at(remote("a.txt"), "alpha", listed);
+  write_file_at(remote("sub/deeper/b.txt"), "beta!", listed - 120);
+  write_file_at(remote("node_modules/skip.js"), "x");
+  write_file_at(local("a.txt"), "old");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":[""]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done") << *final_event;
+  EXPECT_EQ((*final_event)["total"], 2);
+  EXPECT_EQ((*final_event)["bytes"], 10);
+  EXPECT_EQ(file_text(local("a.txt")), "alpha");
+  EXPECT_EQ(file_text(local("sub/deeper/b.txt")), "beta!");
+  EXPECT_FALSE(fs::exists(local("node_modules")));
+  EXPECT_FALSE(fs::exists(local("a.txt.twpart")));
+  EXPECT_EQ(changed_dirs("local"), (std::vector<std::string>{"", "sub/deeper"}));
+  auto history = nlohmann::json::parse(file_text(history_file()));
+  EXPECT_EQ(history["a.txt"]["rm"], listed);
+  EXPECT_EQ(history["a.txt"]["rs"], 5);
+  EXPECT_EQ(history["sub/deeper/b.txt"]["rm"], listed - 120);
+}
+
+TEST_F(TransferJobs, ADownloadOfAFolderAndAFileInsideItFetchesTheFileOnce) {
+  write_file_at(remote("docs/x.txt"), "x");
+  write_file_at(remote("docs/y.txt"), "y");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["/docs/x.txt/","docs"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done");
+  EXPECT_EQ((*final_event)["total"], 2);
+  EXPECT_EQ((*final_event)["label"], "Herunterladen: 2 Elemente");
+  EXPECT_EQ(file_text(local("docs/x.txt")), "x");
+  EXPECT_EQ(file_text(local("docs/y.txt")), "y");
+}
+
+TEST_F(TransferJobs, ADownloadOfAMissingItemEndsInErrorWithTheServersReply) {
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["nothing"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["total"], 0);
+  ASSERT_EQ((*final_event)["errors"].size(), 1u);
+  const std::string line = (*final_event)["errors"][0];
+  EXPECT_EQ(line.rfind("Server meldet: 550 ", 0), 0u) << line;
+  EXPECT_FALSE(fs::exists(history_file()));
+}
+
+TEST_F(TransferJobs, EmptySelectionsAndMissingLocalItemsEndDoneWithNothingQueued) {
+  for (const std::string& rels :
+       {std::string("[]"), std::string(R"(["gone"])"), std::string(R"(["empty"])")}) {
+    fs::create_directories(local("empty"));
+    const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":)" + rels + "}");
+    auto final_event = jobs.final_json(id);
+    ASSERT_TRUE(final_event) << rels;
+    EXPECT_EQ((*final_event)["state"], "done") << rels;
+    EXPECT_EQ((*final_event)["total"], 0) << rels;
+  }
+  EXPECT_EQ(jobs.events("job").back()["label"], "Hochladen: empty");
+  EXPECT_FALSE(fs::exists(history_file()));
+}
+
+TEST_F(TransferJobs, JobIdsCountUpAndAFailedLookupTakesNone) {
+  auto missing = jobs.h.call("upload", R"({"siteId":"nope","rels":[]})");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Site nicht gefunden");
+  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 1u);
+  EXPECT_EQ(jobs.start("download", R"({"siteId":"s-1","rels":[]})"), 2u);
+  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 3u);
+  for (uint64_t id : {1u, 2u, 3u}) EXPECT_TRUE(jobs.final_event(id)) << id;
+}
+
+TEST_F(TransferJobs, ASiteWithoutAUsableFolderStartsNoJob) {
+  Site site = server.site();
+  site.id = "s-2";
+  site.localPath = "relative/folder";
+  jobs.add_site(site, "");
+  auto answer = jobs.h.call("upload", R"({"siteId":"s-2","rels":[""]})");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Ordner nicht gefunden: relative/folder");
+  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 1u);
+}
+
+TEST_F(TransferJobs, CancelCommandsAnswerNullAndCheckTheirArgument) {
+  EXPECT_EQ(*jobs.h.call("cancel_job", R"({"id":42})"), "null");
+  EXPECT_EQ(*jobs.h.call("cancel_all_jobs", "{}"), "null");
+  auto missing = jobs.h.call("cancel_job", "{}");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(),
+            "invalid args `id` for command `cancel_job`: command cancel_job missing required key "
+            "id");
+}
+
+class TransferJobsLimited : public ::testing::Test {
+ protected:
+  test::FtpServerProcess server{test::FtpServerOptions{"stage", "s3cret-pass", 2}};
+  test::JobHarness jobs;
+};
+
+TEST_F(TransferJobsLimited, AServerAllowingFewerConnectionsStillGetsEveryFile) {
+  ASSERT_TRUE(server.running()) << server.error();
+  Site site = server.site();
+  site.id = "s-1";
+  site.connections = 6;
+  jobs.add_site(site, server.options().password);
+  for (int i = 0; i < 12; ++i) {
+    write_file_at(jobs.local.path() / ("f" + std::to_string(i) + ".txt"), std::string(1000, 'x'));
+  }
+  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":[""]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done") << *final_event;
+  EXPECT_EQ((*final_event)["done"], 12);
+  EXPECT_EQ((*final_event)["failed"], 0);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(fs::file_size(server.home() / ("f" + std::to_string(i) + ".txt")), 1000u) << i;
+  }
+  auto pool = site_pool(*jobs.h.state().pools, "s-1");
+  std::lock_guard<std::mutex> hold(pool->lock);
+  EXPECT_EQ(pool->cap, 2u);  // the refusals taught the pool the server's limit
+}
+
+}  // namespace
+}  // namespace sk
