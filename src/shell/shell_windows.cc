@@ -20,6 +20,14 @@ void ShellWindows::add(const std::string& label, GtkWindow* window, WebKitWebVie
                         free_binding, GConnectFlags(0));
   g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete), new Binding{this, label},
                         free_binding, GConnectFlags(0));
+  // WebKit asks to close the view (WebDriver's "close window"): the window closes with it.
+  g_signal_connect_data(view, "close", G_CALLBACK(on_view_close), new Binding{this, label},
+                        free_binding, GConnectFlags(0));
+}
+
+void ShellWindows::on_view_close(WebKitWebView*, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  b->windows->close(b->label);
 }
 
 GtkWindow* ShellWindows::window(std::string_view label) const {

@@ -44,6 +44,7 @@ class ShellWindows final : public Windows {
   };
   static void on_destroy(GtkWidget* widget, gpointer data);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static void on_view_close(WebKitWebView* view, gpointer data);
 
   std::map<std::string, Open, std::less<>> open_;
   std::function<void(const std::string&)> on_close_request_;

@@ -2,6 +2,8 @@
 
 #include "shell/asset_scheme.h"
 
+#include <cstdio>
+
 namespace sk {
 namespace {
 
@@ -43,6 +45,20 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& c) {
     hints.min_width = c.min_size->first;
     hints.min_height = c.min_size->second;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (c.background) {
+    // The window's own colour shows until the page has painted its first frame.
+    char css[128];
+    std::snprintf(css, sizeof css, "window { background-color: rgba(%d, %d, %d, %.3f); }",
+                  static_cast<int>(c.background->red * 255),
+                  static_cast<int>(c.background->green * 255),
+                  static_cast<int>(c.background->blue * 255), c.background->alpha);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
   }
   if (c.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
