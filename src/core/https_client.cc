@@ -122,7 +122,8 @@ std::optional<std::string> origin_of(const std::string& url) {
   for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
     char* piece = nullptr;
     if (curl_url_get(u.get(), part, &piece, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
-    for (const char* p = piece; *p; ++p) origin += static_cast<char>(std::tolower(*p));
+    for (const char* p = piece; *p; ++p)
+      origin += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     origin += '|';
     curl_free(piece);
   }
