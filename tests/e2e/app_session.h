@@ -35,6 +35,7 @@ class AppSession : public ::testing::Test {
   nlohmann::json run_async(const std::string& script);
 
   std::filesystem::path home() const { return home_.path(); }
+  const std::string& display() const { return display_; }
   std::filesystem::path data_dir() const;
   // The folder kept as CI artifact for screenshots.
   static std::filesystem::path artifacts();
