@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include <cstdlib>
 #include <exception>
 #include <unordered_map>
 
@@ -7,6 +8,7 @@
 #include "app/exchange_commands.h"
 #include "app/git_commands.h"
 #include "app/job_commands.h"
+#include "app/lang_commands.h"
 #include "app/local_commands.h"
 #include "app/master_commands.h"
 #include "app/master_reset_commands.h"
@@ -32,8 +34,12 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_update_commands(table);
     add_exchange_commands(table);
     add_job_commands(table);
+    add_lang_commands(table);
     std::unordered_map<std::string, Command> by_name;
-    for (auto& c : table) by_name.emplace(c.name, std::move(c));
+    for (auto& c : table) {
+      // A name registered twice is a wiring mistake that every test start reveals.
+      if (!by_name.emplace(c.name, std::move(c)).second) std::abort();
+    }
     return by_name;
   }();
   return index;
