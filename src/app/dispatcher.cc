@@ -9,7 +9,6 @@
 #include "app/git_commands.h"
 #include "app/job_commands.h"
 #include "app/lang_commands.h"
-#include "app/lang_commands.h"
 #include "app/local_commands.h"
 #include "app/master_commands.h"
 #include "app/master_reset_commands.h"
@@ -35,7 +34,6 @@ const std::unordered_map<std::string, Command>& command_index() {
     add_update_commands(table);
     add_exchange_commands(table);
     add_job_commands(table);
-    add_lang_commands(table);
     add_lang_commands(table);
     std::unordered_map<std::string, Command> by_name;
     for (auto& c : table) {
