@@ -1,9 +1,13 @@
 #include "app/sync_commands.h"
 
 #include "app/site_store.h"
+#include "core/json_reader.h"
 #include "jobs/compare.h"
+#include "jobs/copy_job.h"
+#include "jobs/drop_job.h"
 #include "jobs/mark_same.h"
 #include "jobs/scan_progress.h"
+#include "jobs/sync_apply.h"
 #include "local/local_path.h"
 
 namespace sk {
@@ -45,11 +49,88 @@ Result<std::string> sync_mark_same(const AppHandle&, const Args& args) {
   return reply_u64(mark_same(tree_access(*state), site, rels));
 }
 
+// `deletes` may be missing or null: both read as no deletions.
+Result<std::vector<SyncDelete>> optional_deletes(const Args& args) {
+  constexpr const char* kKey = "deletes";
+  auto missing = args.value(kKey);
+  if (!missing) {
+    const std::string absent = "invalid args `deletes` for command `" + args.command() +
+                               "`: command " + args.command() + " missing required key deletes";
+    if (missing.error() == absent) return std::vector<SyncDelete>();
+    return std::move(missing).take_error();
+  }
+  return args.record<std::vector<SyncDelete>>(kKey, [](const nlohmann::json& v) {
+    JsonValueSource src(v);
+    return read_sync_deletes(src);
+  });
+}
+
+// The site of a job that works in the site folder: found, with a usable folder.
+Result<Site> job_site(const BackendState& state, const std::string& site_id) {
+  auto site = find_site(state, site_id);
+  if (!site) return site;
+  if (auto st = check_site_folder(site->localPath); !st) return std::move(st).take_error();
+  return site;
+}
+
+Result<std::string> sync_apply(const AppHandle& app, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(uploads, args.text_list("uploads"));
+  SK_TRY_ARG(downloads, args.text_list("downloads"));
+  SK_TRY_ARG(deletes, optional_deletes(args));
+  SK_TRY_ARG(site, job_site(*state, site_id));
+  for (const auto* list : {&uploads, &downloads}) {
+    if (auto st = check_no_nul_in(*list); !st) return std::move(st).take_error();
+  }
+  for (const SyncDelete& d : deletes) {
+    if (auto st = check_no_nul(d.rel); !st) return std::move(st).take_error();
+  }
+  SyncRequest request{std::move(uploads), std::move(downloads), std::move(deletes)};
+  return std::to_string(start_sync_job(app, *state, std::move(site), std::move(request)));
+}
+
+Result<std::string> copy_items(const AppHandle& app, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(from, args.text("from"));
+  SK_TRY_ARG(items, args.record<std::vector<CopyItem>>("items", [](const nlohmann::json& v) {
+    JsonValueSource src(v);
+    return read_copy_items(src);
+  }));
+  SK_TRY_ARG(to, args.text("to"));
+  SK_TRY_ARG(dest, args.text("dest"));
+  CopyRequest request{from == "remote", to == "remote", std::move(items), std::move(dest)};
+  const bool remote_only = request.from_remote && request.to_remote;
+  SK_TRY_ARG(site, remote_only ? find_site(*state, site_id) : job_site(*state, site_id));
+  if (auto st = check_no_nul(request.dest); !st) return std::move(st).take_error();
+  for (const CopyItem& item : request.items) {
+    if (auto st = check_no_nul(item.rel); !st) return std::move(st).take_error();
+  }
+  return std::to_string(start_copy_job(app, *state, std::move(site), std::move(request)));
+}
+
+Result<std::string> drop_paths(const AppHandle& app, const Args& args) {
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(paths, args.text_list("paths"));
+  SK_TRY_ARG(side, args.text("side"));
+  SK_TRY_ARG(dest, args.text("dest"));
+  DropRequest request{std::move(paths), side == "remote", std::move(dest)};
+  SK_TRY_ARG(site, request.to_remote ? find_site(*state, site_id) : job_site(*state, site_id));
+  if (auto st = check_no_nul(request.dest); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul_in(request.paths); !st) return std::move(st).take_error();
+  return std::to_string(start_drop_job(app, *state, std::move(site), std::move(request)));
+}
+
 }  // namespace
 
 void add_sync_commands(CommandTable& table) {
   table.push_back({"sync_compare", RunsOn::Task, sync_compare});
   table.push_back({"sync_mark_same", RunsOn::Task, sync_mark_same});
+  table.push_back({"sync_apply", RunsOn::MainThread, sync_apply});
+  table.push_back({"copy_items", RunsOn::MainThread, copy_items});
+  table.push_back({"drop_paths", RunsOn::MainThread, drop_paths});
 }
 
 }  // namespace sk

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,7 +44,10 @@ class SyncFixture : public ::testing::Test {
     fs::create_directories(server.home() / "www");
     ASSERT_EQ(save_site().rfind("{", 0), 0u);
   }
-  void TearDown() override { h.app().tasks->wait_idle(); }
+  void TearDown() override {
+    EXPECT_TRUE(no_jobs_running(std::chrono::seconds(60))) << "a job outlived its test";
+    h.app().tasks->wait_idle();
+  }
 
   // Saves the site again with `exclude` as its exclusion rules.
   std::string save_site(const std::vector<std::string>& exclude = {}) {
@@ -111,6 +117,47 @@ class SyncFixture : public ::testing::Test {
       if (name == "progress") out.push_back(payload);
     }
     return out;
+  }
+
+  // Starts a job with `command` and answers its id (0 when the command failed).
+  uint64_t start(const std::string& command, const std::string& args) {
+    auto answer = h.call(command, args);
+    EXPECT_TRUE(answer.ok()) << command << ": " << answer.error();
+    return answer.ok() ? std::stoull(*answer) : 0;
+  }
+  // The final "job" event of job `id`, once the job has also left the registry; null when
+  // it did not come within a minute.
+  nlohmann::json final_event(uint64_t id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& [name, payload] : h.events->events()) {
+        if (name != "job") continue;
+        auto event = nlohmann::json::parse(payload);
+        const std::string state = event["state"];
+        if (event["id"] == id && state != "scan" && state != "running" &&
+            no_jobs_running(std::chrono::seconds(10)))
+          return event;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "job " << id << " sent no final event";
+    return nullptr;
+  }
+  // Runs a job to its end and answers its final event.
+  nlohmann::json run_job(const std::string& command, const std::string& args) {
+    const uint64_t id = start(command, args);
+    return id ? final_event(id) : nlohmann::json(nullptr);
+  }
+  bool no_jobs_running(std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(h.state().jobs->lock);
+        if (h.state().jobs->running.empty()) return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   FtpServerProcess server;

@@ -1,0 +1,158 @@
+#include "jobs/copy_job.h"
+
+#include <set>
+#include <utility>
+
+#include "core/file_write.h"
+#include "ftp/remote_list.h"
+#include "ftp/remote_path.h"
+#include "ftp/remote_tree.h"
+#include "ftp/retry.h"
+#include "jobs/copy_name.h"
+#include "jobs/job_queue.h"
+#include "jobs/local_scan.h"
+#include "jobs/remote_collect.h"
+#include "local/local_list.h"
+#include "local/local_path.h"
+
+namespace sk {
+namespace {
+
+// The planning job's view of one request.
+struct Planner {
+  JobContext& job;
+  const CopyRequest& request;
+  std::string dest;             // without "/" at either end
+  std::set<std::string> taken;  // names in the destination and names given so far
+  std::vector<JobTask> plan;
+
+  bool same_side() const { return request.from_remote == request.to_remote; }
+};
+
+std::string remote_path_of(const PooledConn& conn, const Site& site, const std::string& rel) {
+  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
+}
+
+// The names of everything in the destination folder.
+Status read_taken_names(Planner& p) {
+  const Site& site = p.job.site;
+  Result<std::vector<FileEntry>> entries =
+      p.request.to_remote
+          ? with_pooled_conn(*p.job.state.pools, *p.job.state.secrets, site, false,
+                             [&](PooledConn& conn) {
+                               return list_remote_dir(conn, remote_path_of(conn, site, p.dest));
+                             })
+          : list_local_dir(site.localPath, p.dest);
+  if (!entries) return std::move(entries).take_error();
+  for (const FileEntry& e : *entries) p.taken.insert(e.name);
+  return {};
+}
+
+// The name the item gets at the destination.
+std::string target_name(Planner& p, const std::string& path, const std::string& name, bool is_dir) {
+  if (!p.same_side()) return name;
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (parent != p.dest) return name;
+  for (unsigned n = 1;; ++n) {
+    std::string candidate = copy_name(name, is_dir, n);
+    if (!p.taken.contains(candidate)) return candidate;
+  }
+}
+
+// The files below the folder item `path` on the source side, as paths from the site root.
+Result<std::vector<std::string>> folder_files(Planner& p, const std::string& path) {
+  std::vector<std::string> files;
+  if (!p.request.from_remote) {
+    for (auto& [rel, file] : scan_local_tree(p.job.site, path)) files.push_back(rel);
+    return files;
+  }
+  auto found = with_pooled_conn(
+      *p.job.state.pools, *p.job.state.secrets, p.job.site, false, [&](PooledConn& conn) {
+        return collect_remote_tree(conn, p.job.site, path, [&](const std::string& dir) {
+          return set_scan_dir(p.job, dir);
+        });
+      });
+  if (!found) return std::move(found).take_error();
+  for (ScanEntry& e : *found) files.push_back(std::move(e.rel));
+  return files;
+}
+
+// Creates the target folder of a folder item; remote failures (it may exist) are ignored.
+Status make_target_folder(Planner& p, const std::string& target) {
+  const Site& site = p.job.site;
+  if (!p.request.to_remote) return create_dir_all(safe_local_join(site.localPath, target));
+  Status ignored = with_pooled_conn(
+      *p.job.state.pools, *p.job.state.secrets, site, false,
+      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); });
+  (void)ignored;
+  return {};
+}
+
+JobTask copy_task(const CopyRequest& r, std::string file, std::string target) {
+  if (!r.from_remote && r.to_remote) return upload_task(std::move(file), std::move(target));
+  if (!r.from_remote) return copy_local_task(std::move(file), std::move(target));
+  if (r.to_remote) return copy_remote_task(std::move(file), std::move(target));
+  return download_task(std::move(file), std::move(target), std::nullopt);
+}
+
+std::string self_copy_text(const std::string& path) {
+  return "«" + path + "» kann nicht in sich selbst kopiert werden";
+}
+
+Status plan_item(Planner& p, const CopyItem& item) {
+  const std::string path = trim_slashes(item.rel);
+  // The site root copied on its own side would copy the site into itself.
+  if (path.empty() && p.same_side()) return fail(self_copy_text(path));
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string given = target_name(p, path, name, item.isDir);
+  p.taken.insert(given);
+  const std::string target = join_dest_name(p.dest, given);
+  if (p.same_side() && item.isDir && (target == path || target.rfind(path + "/", 0) == 0)) {
+    return fail(self_copy_text(path));
+  }
+  std::vector<std::string> files{path};
+  if (item.isDir) {
+    auto found = folder_files(p, path);
+    if (!found) return std::move(found).take_error();
+    files = std::move(*found);
+    if (auto st = make_target_folder(p, target); !st) return st;
+  }
+  for (std::string& file : files) {
+    std::string file_target = target + file.substr(path.size());
+    p.plan.push_back(copy_task(p.request, std::move(file), std::move(file_target)));
+  }
+  return {};
+}
+
+}  // namespace
+
+const char* copy_label(const CopyRequest& request) {
+  if (request.from_remote && !request.to_remote) return "Herunterladen";
+  if (!request.from_remote && request.to_remote) return "Hochladen";
+  return "Kopieren";
+}
+
+ScanStep copy_scan_step(CopyRequest request) {
+  return [request = std::move(request)](JobContext& job) -> Status {
+    Planner p{job, request, trim_slashes(request.dest), {}, {}};
+    if (auto st = read_taken_names(p); !st) return st;
+    for (const CopyItem& item : request.items) {
+      if (auto st = plan_item(p, item); !st) return st;
+    }
+    for (JobTask& task : p.plan) enqueue_task(job.progress, job.queue, std::move(task));
+    return {};
+  };
+}
+
+uint64_t start_copy_job(const AppHandle& app, const BackendState& state, Site site,
+                        CopyRequest request) {
+  std::vector<std::string> rels;
+  for (const CopyItem& item : request.items) rels.push_back(item.rel);
+  std::string title = job_title(copy_label(request), rels);
+  return start_job(app, state, std::move(site), std::move(title),
+                   copy_scan_step(std::move(request)));
+}
+
+}  // namespace sk

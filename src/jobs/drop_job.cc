@@ -1,0 +1,132 @@
+#include "jobs/drop_job.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "core/unicode.h"
+#include "jobs/copy_name.h"
+#include "jobs/job_queue.h"
+#include "sites/exclusion.h"
+
+namespace sk {
+namespace {
+
+// The pieces of `path` with ".." and links resolved as far as the path exists (lexically
+// beyond that), without empty and "." pieces.
+std::vector<std::string> resolved_pieces(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) p = std::filesystem::path(path).lexically_normal();
+  std::vector<std::string> pieces;
+  for (const auto& piece : p) {
+    const std::string text = piece.string();
+    if (!text.empty() && text != "." && text != "/") pieces.push_back(text);
+  }
+  return pieces;
+}
+
+// The last component of a path, or "" when it has none ("/", a path ending in "..").
+std::string last_component(const std::string& path) {
+  const size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return {};
+  const size_t slash = path.rfind('/', end);
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1,
+                                 end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+  return name == ".." || name == "." ? std::string() : name;
+}
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId&) const = default;
+};
+
+void scan_one(const Site& site, const std::string& path, const std::string& dest,
+              std::vector<DropItem>& items, std::vector<FolderId>& open_folders);
+
+void scan_folder(const Site& site, const std::string& path, const std::string& target,
+                 std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return;
+  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  while (const struct dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    scan_one(site, prefix + name, target, items, open_folders);
+  }
+}
+
+void scan_one(const Site& site, const std::string& path, const std::string& dest,
+              std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
+  const std::string name = lossy_utf8(last_component(path));
+  if (name.empty() || is_excluded(name, site.exclude)) return;
+  const std::string target = join_dest_name(dest, name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;  // missing, or a dangling link
+  if (S_ISDIR(st.st_mode)) {
+    const FolderId id{st.st_dev, st.st_ino};
+    for (const FolderId& open : open_folders) {
+      if (open == id) return;  // a link back to a folder the walk is inside
+    }
+    open_folders.push_back(id);
+    scan_folder(site, path, target, items, open_folders);
+    open_folders.pop_back();
+  } else if (S_ISREG(st.st_mode)) {
+    items.push_back({path, target});
+  }
+}
+
+std::string drop_title_name(const std::string& path) {
+  const size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+}  // namespace
+
+bool lies_in_site_folder(const std::string& path, const std::string& local_path) {
+  const std::vector<std::string> folder = resolved_pieces(local_path);
+  const std::vector<std::string> item = resolved_pieces(path);
+  return folder.size() <= item.size() && std::equal(folder.begin(), folder.end(), item.begin());
+}
+
+void scan_dropped_paths(const Site& site, const std::string& path, const std::string& dest,
+                        std::vector<DropItem>& items) {
+  std::vector<FolderId> open_folders;
+  scan_one(site, path, dest, items, open_folders);
+}
+
+ScanStep drop_scan_step(DropRequest request) {
+  return [request = std::move(request)](JobContext& job) -> Status {
+    std::vector<DropItem> items;
+    for (const std::string& path : request.paths) {
+      if (job.control->is_cancelled()) break;
+      if (!request.to_remote && lies_in_site_folder(path, job.site.localPath)) {
+        return fail("«" + path + "» liegt bereits im Site-Ordner");
+      }
+      set_scan_dir(job, path);
+      scan_dropped_paths(job.site, path, request.dest, items);
+    }
+    for (DropItem& item : items) {
+      enqueue_task(job.progress, job.queue,
+                   request.to_remote ? upload_path_task(std::move(item.source), item.target)
+                                     : copy_path_task(std::move(item.source), item.target));
+    }
+    return {};
+  };
+}
+
+uint64_t start_drop_job(const AppHandle& app, const BackendState& state, Site site,
+                        DropRequest request) {
+  std::vector<std::string> names;
+  for (const std::string& path : request.paths) names.push_back(drop_title_name(path));
+  std::string title = job_title(request.to_remote ? "Hochladen" : "Kopieren", names);
+  return start_job(app, state, std::move(site), std::move(title),
+                   drop_scan_step(std::move(request)));
+}
+
+}  // namespace sk

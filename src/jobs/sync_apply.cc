@@ -1,0 +1,63 @@
+#include "jobs/sync_apply.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "ftp/remote_tree.h"
+#include "jobs/common_parent.h"
+#include "jobs/job_queue.h"
+#include "jobs/job_retry.h"
+
+namespace sk {
+namespace {
+
+void queue_deletes_and_uploads(JobContext& job, const SyncRequest& request) {
+  for (const SyncDelete& d : request.deletes) {
+    enqueue_task(
+        job.progress, job.queue,
+        d.local() ? delete_local_task(d.rel, d.forget) : delete_remote_task(d.rel, d.forget));
+  }
+  for (const std::string& rel : request.uploads) {
+    enqueue_task(job.progress, job.queue, upload_task(rel, rel));
+  }
+}
+
+// One walk from the common parent of the downloads, queuing the requested files as found.
+Status queue_downloads(JobContext& job, const std::vector<std::string>& downloads) {
+  const std::unordered_set<std::string> wanted(downloads.begin(), downloads.end());
+  const std::string root = common_parent_dir(downloads);
+  return run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
+    return scan_remote_tree(
+        conn, job.site, root, [&](const std::string& dir) { return set_scan_dir(job, dir); },
+        [&](const std::string& rel, const FileEntry& entry) {
+          if (wanted.contains(rel))
+            enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
+        });
+  });
+}
+
+}  // namespace
+
+std::string sync_job_title(const SyncRequest& request) {
+  std::string title = "Synchronisieren: " + std::to_string(request.uploads.size()) + " ↑ · " +
+                      std::to_string(request.downloads.size()) + " ↓";
+  if (!request.deletes.empty()) title += " · " + std::to_string(request.deletes.size()) + " ✕";
+  return title;
+}
+
+ScanStep sync_scan_step(SyncRequest request) {
+  return [request = std::move(request)](JobContext& job) -> Status {
+    queue_deletes_and_uploads(job, request);
+    if (request.downloads.empty()) return {};
+    return queue_downloads(job, request.downloads);
+  };
+}
+
+uint64_t start_sync_job(const AppHandle& app, const BackendState& state, Site site,
+                        SyncRequest request) {
+  std::string title = sync_job_title(request);
+  return start_job(app, state, std::move(site), std::move(title),
+                   sync_scan_step(std::move(request)));
+}
+
+}  // namespace sk
