@@ -1,0 +1,116 @@
+// The job engine on its own: titles, end states, the queue's key check, scan steps that fail
+// or throw, and the cancel of a job that is waiting in its scan step.
+#include "jobs/job_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "job_fixture.h"
+#include "jobs/job_queue.h"
+
+namespace sk {
+namespace {
+
+TEST(JobTitle, NamesOnePathByItsLastComponentAndCountsTheRest) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string title;
+  };
+  for (const Case& c : std::vector<Case>{{{"css/site.css"}, "Hochladen: site.css"},
+                                         {{"index.html"}, "Hochladen: index.html"},
+                                         {{"a", "b", "c"}, "Hochladen: 3 Elemente"},
+                                         {{}, "Hochladen: 0 Elemente"}}) {
+    EXPECT_EQ(job_title("Hochladen", c.paths), c.title);
+  }
+}
+
+TEST(FinalJobState, CancelBeatsFailuresAndAnEmptyJobWithAnErrorFails) {
+  struct Case {
+    uint64_t total, failed;
+    std::vector<std::string> errors;
+    bool cancelled;
+    std::string state;
+  };
+  for (const Case& c : std::vector<Case>{{3, 1, {"x: e"}, true, "cancelled"},
+                                         {3, 1, {"x: e"}, false, "error"},
+                                         {0, 0, {"listing failed"}, false, "error"},
+                                         {2, 0, {"Sync-Historie: e"}, false, "done"},
+                                         {0, 0, {}, false, "done"}}) {
+    JobProgress p;
+    p.total = c.total;
+    p.failed = c.failed;
+    p.errors = c.errors;
+    EXPECT_EQ(final_job_state(p, c.cancelled), c.state) << c.state;
+  }
+}
+
+TEST(JobQueueKeys, ASecondTaskWithTheSameTargetIsDroppedEvenAfterTheFirstRan) {
+  ProgressRecord progress;
+  JobQueue queue;
+  JobControl control;
+  EXPECT_TRUE(enqueue_task(progress, queue, upload_task("a.txt", "a.txt")));
+  EXPECT_TRUE(enqueue_task(progress, queue, download_task("a.txt", "a.txt", std::nullopt)));
+  ASSERT_TRUE(next_task(queue, control));
+  EXPECT_FALSE(enqueue_task(progress, queue, copy_remote_task("b.txt", "a.txt")));
+  EXPECT_EQ(progress.value.total, 2u);
+  EXPECT_EQ(progress.value.state, "running");
+  end_queue_scanning(queue);
+  ASSERT_TRUE(next_task(queue, control));
+  EXPECT_FALSE(next_task(queue, control));
+}
+
+class JobEngine : public ::testing::Test {
+ protected:
+  uint64_t start(ScanStep scan) {
+    Site site;
+    site.id = "s-1";
+    site.localPath = jobs.local.path().string();
+    return start_job(jobs.h.app(), jobs.h.state(), site, "Test", std::move(scan));
+  }
+  test::JobHarness jobs;
+};
+
+TEST_F(JobEngine, AFailingScanStepGivesItsTextAsTheOnlyLine) {
+  const uint64_t id = start([](JobContext&) -> Status { return fail("Liste kaputt"); });
+  auto final_event = jobs.final_event(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ(*final_event,
+            R"({"id":1,"siteId":"s-1","label":"Test","state":"error","scanning":false,)"
+            R"("scanDir":"","total":0,"done":0,"failed":0,"bytes":0,"current":[],)"
+            R"("errors":["Liste kaputt"]})");
+}
+
+TEST_F(JobEngine, AScanStepThatThrowsStillEndsTheJobAndLeavesTheRegistry) {
+  const uint64_t id = start([](JobContext&) -> Status { throw std::runtime_error("boom"); });
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["errors"], nlohmann::json::array({"Interner Fehler: boom"}));
+}
+
+TEST_F(JobEngine, ACancelDuringTheScanDropsItsErrorAndLeavesQueuedTasksUnrun) {
+  std::atomic<bool> waiting{false};
+  const uint64_t id = start([&](JobContext& job) -> Status {
+    EXPECT_TRUE(set_scan_dir(job, "css"));
+    waiting = true;
+    while (set_scan_dir(job, "css")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    enqueue_task(job.progress, job.queue, copy_local_task("missing", "target"));
+    return fail("late failure");
+  });
+  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(*jobs.h.call("cancel_all_jobs", "{}"), "null");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "cancelled");
+  EXPECT_EQ((*final_event)["total"], 1);
+  EXPECT_EQ((*final_event)["done"], 0);
+  EXPECT_EQ((*final_event)["failed"], 0);
+  EXPECT_EQ((*final_event)["scanDir"], "");
+  EXPECT_TRUE((*final_event)["errors"].empty());
+  EXPECT_FALSE(std::filesystem::exists(jobs.local.path() / "target"));
+}
+
+}  // namespace
+}  // namespace sk

@@ -1,0 +1,138 @@
+// Transfer jobs against the scripted server, where the exact replies and the transcript
+// matter: a refused folder, a 421 in the middle of a job, and a download cancelled half-way.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fixtures/ftp_server_fake.h"
+#include "job_fixture.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeFtpConn;
+using test::file_text;
+using test::write_file_at;
+using Lines = std::vector<std::string>;
+
+class TransferProtocol : public ::testing::Test {
+ protected:
+  void add_site(uint8_t connections) {
+    Site site;
+    site.id = "s-1";
+    site.host = "127.0.0.1";
+    site.port = server.port();
+    site.user = "u";
+    site.passive = true;
+    site.connections = connections;
+    jobs.add_site(site, "pw");
+  }
+  // Accepts a STOR: 150, the data until the client closes, 226.
+  static void accept_upload(FakeFtpConn& conn) {
+    conn.send("150 Ok to send data\r\n");
+    const int fd = conn.open_data();
+    if (fd >= 0) conn.receive(fd);
+    conn.send("226 Transfer complete\r\n");
+  }
+  Lines lines_starting(const std::string& prefix) const {
+    Lines out;
+    for (const std::string& line : server.transcript()) {
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+
+  test::FakeFtpServer server;
+  test::JobHarness jobs;
+};
+
+TEST_F(TransferProtocol, ARefusedFolderGivesOneLinePerFileAndAsksForTheFolderOnce) {
+  add_site(1);
+  write_file_at(jobs.local.path() / "ro/a.txt", "a");
+  write_file_at(jobs.local.path() / "ro/b.txt", "b");
+  server.on("MKD",
+            [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied.\r\n"); });
+  server.on("STOR",
+            [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied.\r\n"); });
+  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["ro"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["total"], 2);
+  EXPECT_EQ((*final_event)["failed"], 2);
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::parse(R"(["ro/a.txt: Server meldet: 550 Permission denied.",
+                                     "ro/b.txt: Server meldet: 550 Permission denied."])"));
+  EXPECT_EQ(lines_starting("MKD"), (Lines{"MKD /ro"}));
+  EXPECT_EQ(lines_starting("STOR"), (Lines{"STOR /ro/a.txt", "STOR /ro/b.txt"}));
+  EXPECT_EQ(server.connections(), 1);  // a refusal keeps the connection
+  EXPECT_TRUE(jobs.events("fs-changed").empty());
+}
+
+TEST_F(TransferProtocol, A421DuringAnUploadIsTriedAgainOnAFreshConnection) {
+  add_site(2);
+  write_file_at(jobs.local.path() / "index.html", "<html>");
+  std::atomic<int> stores{0};
+  server.on("STOR", [&](FakeFtpConn& c, const std::string&) {
+    if (stores++ == 0) {
+      c.send("421 Too many connections.\r\n");
+      c.close();
+      return;
+    }
+    accept_upload(c);
+  });
+  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["index.html"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done") << *final_event;
+  EXPECT_EQ((*final_event)["errors"].size(), 0u);
+  EXPECT_EQ(server.transcript(0).back(), "STOR /index.html");
+  EXPECT_EQ(lines_starting("STOR"), (Lines{"STOR /index.html", "STOR /index.html"}));
+  EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(TransferProtocol, ACancelledDownloadLeavesNoPartialFileAndTheOldTarget) {
+  add_site(2);
+  write_file_at(jobs.local.path() / "big.bin", "old content");
+  server.set_listing("/", "-rw-r--r-- 1 u g 100000000 Jan 01 2024 big.bin\r\n");
+  std::atomic<bool> sending{false};
+  server.on("RETR", [&](FakeFtpConn& c, const std::string&) {
+    c.send("150 Opening data connection\r\n");
+    const int fd = c.open_data();
+    const std::string chunk(8192, 'z');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fd >= 0 && std::chrono::steady_clock::now() < deadline &&
+           ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+      sending = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd >= 0) ::close(fd);
+    c.send("426 Transfer aborted\r\n");
+  });
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["big.bin"]})");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!sending && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(sending);
+  EXPECT_TRUE(fs::exists(jobs.local.path() / "big.bin.twpart"));
+  EXPECT_EQ(*jobs.h.call("cancel_job", R"({"id":)" + std::to_string(id) + "}"), "null");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "cancelled");
+  EXPECT_EQ((*final_event)["failed"], 0);
+  EXPECT_EQ((*final_event)["done"], 0);
+  EXPECT_EQ((*final_event)["errors"].size(), 0u);
+  EXPECT_GT((*final_event)["bytes"].get<uint64_t>(), 0u);
+  EXPECT_EQ(file_text(jobs.local.path() / "big.bin"), "old content");
+  EXPECT_FALSE(fs::exists(jobs.local.path() / "big.bin.twpart"));
+  EXPECT_FALSE(fs::exists(jobs.h.data_dir() / "sync"));
+}
+
+}  // namespace
+}  // namespace sk
