@@ -8,29 +8,10 @@
 #include <system_error>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 namespace {
-
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool has_nul_path(const std::filesystem::path& p) {
   return p.native().find('\0') != std::string::npos;
@@ -41,24 +22,29 @@ bool has_nul_path(const std::filesystem::path& p) {
 Status write_file_replacing(const std::filesystem::path& target, const std::filesystem::path& tmp,
                             std::string_view content) {
   if (has_nul_path(target) || has_nul_path(tmp)) return os_error(EINVAL);
-  Fd fd(retry_eintr([&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
+  UniqueFd fd(retry_eintr([&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
   if (fd.get() < 0) return last_os_error();
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = retry_eintr([&] { return ::write(fd.get(), p, left); });
-    if (n < 0) return last_os_error();
-    if (n == 0) return fail("failed to write whole buffer");
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (auto st = write_all(fd.get(), content); !st) return st;
   if (retry_eintr([&] { return ::fsync(fd.get()); }) != 0) return last_os_error();
   if (::close(fd.release()) != 0) return last_os_error();
   if (::rename(tmp.c_str(), target.c_str()) != 0) return last_os_error();
   // Make the rename itself durable; a failure here leaves a complete file and is not reported.
   auto dir = target.parent_path();
-  Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() >= 0) (void)::fsync(dfd.get());
+  return {};
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = retry_eintr([&] { return ::write(fd, p, left); });
+    if (n < 0) return last_os_error();
+    if (n == 0) return fail("failed to write whole buffer");
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
   return {};
 }
 
@@ -82,7 +68,7 @@ Status create_dir_all(const std::filesystem::path& dir) {
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   if (has_nul_path(path)) return os_error(EINVAL);
-  Fd fd(retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  UniqueFd fd(retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (fd.get() < 0) return last_os_error();
   std::string out;
   char buf[65536];

@@ -19,6 +19,9 @@ Status write_file_replacing(const std::filesystem::path& target, const std::file
 // The same with the temporary name "<target>.tmp".
 Status write_file_atomic(const std::filesystem::path& target, std::string_view content);
 
+// Writes all of `bytes` to the descriptor, retrying short writes; the error is the system's.
+Status write_all(int fd, std::string_view bytes);
+
 // Creates `dir` and every missing parent; an existing folder is fine.
 Status create_dir_all(const std::filesystem::path& dir);
 

@@ -6,57 +6,30 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/file_write.h"
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "core/uuid.h"
 #include "exchange/export_file.h"
 
 namespace sk {
 namespace {
 
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the outcome.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 // Writes all of `text` to `fd`, flushes it to disk and closes it; the error is the system's.
-Status write_all(Fd& fd, std::string_view text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = retry_eintr([&] { return ::write(fd.get(), p, left); });
-    if (n < 0) return last_os_error();
-    if (n == 0) return fail("failed to write whole buffer");
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+Status write_and_close(UniqueFd& fd, std::string_view text) {
+  if (auto st = write_all(fd.get(), text); !st) return st;
   if (retry_eintr([&] { return ::fsync(fd.get()); }) != 0) return last_os_error();
-  if (fd.close() != 0) return last_os_error();
+  if (int err = fd.close_now(); err != 0) return os_error(err);
   return {};
 }
 
 // The fallback for a folder that refuses new files: the file itself, emptied and rewritten.
 Status write_in_place(const std::string& path, std::string_view text) {
-  Fd fd(retry_eintr(
+  UniqueFd fd(retry_eintr(
       [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }));
   if (fd.get() < 0) return last_os_error();
   (void)::fchmod(fd.get(), 0600);  // an earlier file may have been readable by others
-  return write_all(fd, text);
+  return write_and_close(fd, text);
 }
 
 Status write_replacing(const std::string& path, std::string_view text) {
@@ -64,13 +37,13 @@ Status write_replacing(const std::string& path, std::string_view text) {
   if (!target.has_filename()) return write_in_place(path, text);
   std::filesystem::path tmp = target.parent_path();
   tmp /= "." + target.filename().string() + "." + new_uuid_v4() + ".tmp";
-  Fd fd(retry_eintr(
+  UniqueFd fd(retry_eintr(
       [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
   if (fd.get() < 0) {
     if (errno == EACCES || errno == EPERM) return write_in_place(path, text);
     return last_os_error();
   }
-  Status st = write_all(fd, text);
+  Status st = write_and_close(fd, text);
   if (st && ::rename(tmp.c_str(), path.c_str()) != 0) st = last_os_error();
   if (!st) ::unlink(tmp.c_str());
   return st;

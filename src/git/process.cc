@@ -11,50 +11,22 @@
 #include <cerrno>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 namespace {
 
-// One owned file descriptor, closed when it goes out of scope. Movable, not copyable.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read;
-  Fd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 // A pipe whose ends are closed in the child on exec unless duplicated onto 1 or 2.
 int make_pipe(Pipe& p) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  p.read = Fd(fds[0]);
-  p.write = Fd(fds[1]);
+  p.read = UniqueFd(fds[0]);
+  p.write = UniqueFd(fds[1]);
   return 0;
 }
 
@@ -102,14 +74,14 @@ std::vector<char*> c_strings(const std::vector<std::string>& texts) {
 }
 
 // Reads both streams until each reports its end. Returns 0 or the errno of the failure.
-int drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text) {
+int drain(UniqueFd& out, UniqueFd& err, std::string& out_text, std::string& err_text) {
   std::array<char, 65536> buf;
-  while (out.open() || err.open()) {
+  while (out.valid() || err.valid()) {
     std::array<pollfd, 2> fds{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}}};
     if (retry_eintr([&] { return ::poll(fds.data(), fds.size(), -1); }) < 0) return errno;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      Fd& fd = i == 0 ? out : err;
+      UniqueFd& fd = i == 0 ? out : err;
       const ssize_t n = retry_eintr([&] { return ::read(fd.get(), buf.data(), buf.size()); });
       if (n < 0) return errno;
       if (n == 0) {

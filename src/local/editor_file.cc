@@ -12,46 +12,15 @@
 
 #include "core/file_write.h"
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
 
 namespace sk {
 namespace {
 
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-Status write_all(int fd, const std::string& content) {
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = retry_eintr([&] { return ::write(fd, p, left); });
-    if (n < 0) return last_os_error();
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return {};
-}
-
 Status write_in_place(const std::string& path, const std::string& content) {
-  Fd fd(retry_eintr(
+  UniqueFd fd(retry_eintr(
       [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
   if (fd.get() < 0) return last_os_error();
   if (auto st = write_all(fd.get(), content); !st) return st;
@@ -80,7 +49,7 @@ std::string temp_name_beside(const std::string& target) {
 // it over `target`. The temporary file never outlives a failure.
 Status write_and_replace(const std::string& target, const std::string& tmp, const struct stat* old,
                          const std::string& content) {
-  Fd fd(retry_eintr(
+  UniqueFd fd(retry_eintr(
       [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
   if (fd.get() < 0) return last_os_error();
   Status st;
