@@ -1,0 +1,91 @@
+// The page's shared state: the site list, the current site and tab, the message log, the scan
+// line and the open text prompt; the open site-settings tabs. Lives as long as the page.
+import { uiLocale } from '$lib/i18n/translate.svelte';
+import type { Site } from '$lib/types';
+
+export type LogLevel = 'info' | 'ok' | 'error';
+
+export interface LogEntry {
+  time: string;
+  msg: string;
+  level: LogLevel;
+}
+
+export interface PendingPrompt {
+  text: string;
+  value: string;
+  password: boolean;
+  complete: (answer: string | null) => void;
+}
+
+export type Tab = 'files' | 'editor' | 'git' | 'logins';
+
+export const appState = $state({
+  sites: [] as Site[],
+  currentId: '',
+  tab: 'files' as Tab,
+  log: [] as LogEntry[],
+  progress: null as { text: string } | null,
+  prompt: null as PendingPrompt | null,
+});
+
+export const settingsTabs = $state({ open: [] as string[], active: '' });
+
+const LOG_LIMIT = 500;
+
+function timeOfDay(): string {
+  const now = new Date();
+  try {
+    return now.toLocaleTimeString(uiLocale());
+  } catch {
+    return now.toLocaleTimeString('en');
+  }
+}
+
+/** Adds a log line (newest first, at most 500). Callers pass translated texts. */
+export function addLog(msg: string, level: LogLevel = 'info'): void {
+  appState.log.unshift({ time: timeOfDay(), msg, level });
+  if (appState.log.length > LOG_LIMIT) appState.log.length = LOG_LIMIT;
+}
+
+/** Opens the text prompt; resolves with the answer, or null when cancelled or left empty. */
+export function promptText(text: string, value = '', password = false): Promise<string | null> {
+  appState.prompt?.complete(null);
+  return new Promise((resolve) => {
+    appState.prompt = {
+      text,
+      value,
+      password,
+      complete: (answer) => {
+        appState.prompt = null;
+        if (answer === null) return resolve(null);
+        const result = password ? answer : answer.trim();
+        resolve(result === '' ? null : result);
+      },
+    };
+  });
+}
+
+export function currentSite(): Site | undefined {
+  return appState.sites.find((s) => s.id === appState.currentId);
+}
+
+export function openSettingsTab(id: string): void {
+  if (!settingsTabs.open.includes(id)) settingsTabs.open.push(id);
+  settingsTabs.active = id;
+}
+
+/** Closes one settings tab (its right neighbour takes over), or all without an id. */
+export function closeSettingsTab(id?: string): void {
+  if (id === undefined) {
+    settingsTabs.open = [];
+    settingsTabs.active = '';
+    return;
+  }
+  const index = settingsTabs.open.indexOf(id);
+  if (index < 0) return;
+  settingsTabs.open.splice(index, 1);
+  if (settingsTabs.active !== id) return;
+  const open = settingsTabs.open;
+  settingsTabs.active = open.length === 0 ? '' : open[Math.min(index, open.length - 1)];
+}

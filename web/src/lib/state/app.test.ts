@@ -1,0 +1,44 @@
+import { describe, expect, it } from 'vitest';
+import { addLog, appState, closeSettingsTab, openSettingsTab, promptText, settingsTabs } from './app.svelte';
+
+describe('addLog', () => {
+  it('keeps the 500 newest entries, newest first', () => {
+    for (let i = 1; i <= 501; i++) addLog(`m${i}`, i === 501 ? 'error' : 'info');
+    expect(appState.log).toHaveLength(500);
+    expect(appState.log[0]).toMatchObject({ msg: 'm501', level: 'error' });
+    expect(appState.log[499].msg).toBe('m2');
+  });
+});
+
+describe('promptText', () => {
+  it('trims a text answer and counts blanks only as no answer', async () => {
+    const first = promptText('Name');
+    appState.prompt!.complete('  neu  ');
+    expect(await first).toBe('neu');
+    const second = promptText('Name');
+    appState.prompt!.complete('   ');
+    expect(await second).toBeNull();
+    expect(appState.prompt).toBeNull();
+  });
+
+  it('keeps the blanks of a password', async () => {
+    const answer = promptText('Passwort', '', true);
+    expect(appState.prompt!.password).toBe(true);
+    appState.prompt!.complete(' geheim ');
+    expect(await answer).toBe(' geheim ');
+  });
+});
+
+describe('settings tabs', () => {
+  it('closing the active middle tab activates the one to its right', () => {
+    ['a', 'b', 'c'].forEach(openSettingsTab);
+    openSettingsTab('b');
+    closeSettingsTab('b');
+    expect(settingsTabs).toEqual({ open: ['a', 'c'], active: 'c' });
+    closeSettingsTab('c');
+    expect(settingsTabs.active).toBe('a');
+    closeSettingsTab('zz');
+    closeSettingsTab();
+    expect(settingsTabs).toEqual({ open: [], active: '' });
+  });
+});
