@@ -33,6 +33,16 @@ GdkAtom uri_list_atom() {
   return gdk_atom_intern_static_string("text/uri-list");
 }
 
+// Only files dragged in from outside are the shell's; a drag that starts in the page (or
+// carries no file list) stays the web view's own HTML drag and drop.
+bool is_file_drag(GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) != nullptr) return false;
+  for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+    if (GDK_POINTER_TO_ATOM(t->data) == uri_list_atom()) return true;
+  }
+  return false;
+}
+
 void request_data(GtkWidget* widget, DragState& s, GdkDragContext* context, guint time) {
   s.context = context;
   s.requested = true;
@@ -42,6 +52,7 @@ void request_data(GtkWidget* widget, DragState& s, GdkDragContext* context, guin
 gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                    gpointer data) {
   auto& s = *static_cast<DragState*>(data);
+  if (!is_file_drag(context)) return FALSE;
   s.x = x;
   s.y = y;
   if (s.context != context) {
@@ -56,8 +67,9 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
   return TRUE;  // the web view never sees the drag
 }
 
-void on_leave(GtkWidget*, GdkDragContext*, guint time, gpointer data) {
+void on_leave(GtkWidget*, GdkDragContext* context, guint time, gpointer data) {
   auto& s = *static_cast<DragState*>(data);
+  if (context != s.context) return;
   // GTK also sends a leave right before a drop, with a real time stamp; only a leave with
   // time 0 means that the pointer went away.
   if (time == 0 && s.entered) {
@@ -69,6 +81,7 @@ void on_leave(GtkWidget*, GdkDragContext*, guint time, gpointer data) {
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                  gpointer data) {
   auto& s = *static_cast<DragState*>(data);
+  if (!is_file_drag(context)) return FALSE;
   s.x = x;
   s.y = y;
   s.dropping = true;
@@ -79,8 +92,8 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
 void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
              guint, guint time, gpointer data) {
   auto& s = *static_cast<DragState*>(data);
+  if (context != s.context || !s.requested) return;  // the web view's own drag
   g_signal_stop_emission_by_name(widget, "drag-data-received");
-  if (context != s.context) return;
   const guchar* bytes = gtk_selection_data_get_data(selection);
   gint length = gtk_selection_data_get_length(selection);
   s.paths =
@@ -98,11 +111,13 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
 }
 
 gboolean refuse_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!is_file_drag(context)) return FALSE;
   gdk_drag_status(context, GdkDragAction(0), time);
   return TRUE;
 }
 
 gboolean refuse_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!is_file_drag(context)) return FALSE;
   gtk_drag_finish(context, FALSE, FALSE, time);
   return TRUE;
 }

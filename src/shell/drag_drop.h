@@ -1,7 +1,8 @@
 // Files dropped from the system onto the main view: the shell takes the drag away from the
 // web view (so a drop never navigates it) and reports it to the page as the event
 // "shell:drag" with {type: "enter"|"over"|"drop"|"leave", paths, position: {x, y}} in the
-// view's CSS pixels. The splash view refuses drops. Main thread only.
+// view's CSS pixels. Drags that start in the page stay the web view's own. The splash
+// view refuses dropped files. Main thread only.
 #pragma once
 
 #include <string>
