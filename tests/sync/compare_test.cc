@@ -199,5 +199,32 @@ TEST_F(Compare, AHistoryThatCannotBeSavedFailsWithoutRowsOrDone) {
   EXPECT_EQ(progress_events().size(), 1u);  // the scan of the root, no "done"
 }
 
+TEST_F(Compare, CommandsOnTheSiteFolderRefuseAnUnusableFolderOrANulCharacter) {
+  auto site = json::parse(R"({"id":"rel","name":"Relativ","localPath":"relative/site"})");
+  site["host"] = "127.0.0.1";
+  site["port"] = server.port();
+  ASSERT_EQ(call("site_save", json{{"site", site}}.dump()).rfind("{", 0), 0u);
+  const std::string refused = "error: Ordner nicht gefunden: relative/site";
+  const std::string nul = "error: Invalid argument (os error 22)";
+  struct Case {
+    const char* command;
+    std::string args;
+    const std::string& want;
+  };
+  const Case cases[] = {
+      {"sync_compare", R"({"siteId":"rel"})", refused},
+      {"sync_mark_same", R"({"siteId":"rel","rels":[]})", refused},
+      {"sync_apply", R"({"siteId":"rel","uploads":[],"downloads":[]})", refused},
+      {"copy_items", R"({"siteId":"rel","from":"local","items":[],"to":"remote","dest":""})",
+       refused},
+      {"drop_paths", R"({"siteId":"rel","paths":[],"side":"local","dest":""})", refused},
+      {"sync_compare", R"({"siteId":"s1","rel":"a\u0000b"})", nul},
+      {"sync_apply", R"({"siteId":"s1","uploads":["a\u0000b"],"downloads":[]})", nul},
+      {"drop_paths", R"({"siteId":"s1","paths":["/tmp/a\u0000b"],"side":"remote","dest":""})", nul},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), c.want) << c.command << c.args;
+  EXPECT_TRUE(h.events->events().empty());
+}
+
 }  // namespace
 }  // namespace sk
