@@ -10,6 +10,7 @@
 
 #include "fixtures/ftp_server_fake.h"
 #include "job_fixture.h"
+#include "jobs/job_engine.h"
 
 namespace sk {
 namespace {
@@ -22,7 +23,8 @@ using Lines = std::vector<std::string>;
 
 class TransferProtocol : public ::testing::Test {
  protected:
-  void add_site(uint8_t connections) {
+  // Stores the site "s-1" on the fake server and answers it as the jobs see it.
+  Site add_site(uint8_t connections) {
     Site site;
     site.id = "s-1";
     site.host = "127.0.0.1";
@@ -31,6 +33,8 @@ class TransferProtocol : public ::testing::Test {
     site.passive = true;
     site.connections = connections;
     jobs.add_site(site, "pw");
+    site.localPath = jobs.local.path().string();
+    return site;
   }
   // Accepts a STOR: 150, the data until the client closes, 226.
   static void accept_upload(FakeFtpConn& conn) {
@@ -132,6 +136,38 @@ TEST_F(TransferProtocol, ACancelledDownloadLeavesNoPartialFileAndTheOldTarget) {
   EXPECT_EQ(file_text(jobs.local.path() / "big.bin"), "old content");
   EXPECT_FALSE(fs::exists(jobs.local.path() / "big.bin.twpart"));
   EXPECT_FALSE(fs::exists(jobs.h.data_dir() / "sync"));
+}
+
+TEST_F(TransferProtocol, AFailedRenameIsTriedThreeTimesAndKeepsThePartialFile) {
+  add_site(2);
+  fs::create_directories(jobs.local.path() / "x" / "inside");
+  server.set_listing("/", "-rw-r--r-- 1 u g 5 Jan 01 2024 x\r\n");
+  server.on("RETR", [](FakeFtpConn& c, const std::string&) { c.transfer("hello"); });
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["x"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::array({"x: Connection error: Is a directory (os error 21)"}));
+  EXPECT_EQ(lines_starting("RETR"), (Lines{"RETR /x", "RETR /x", "RETR /x"}));
+  EXPECT_EQ(file_text(jobs.local.path() / "x.twpart"), "hello");
+  EXPECT_TRUE(fs::is_directory(jobs.local.path() / "x" / "inside"));
+}
+
+TEST_F(TransferProtocol, AnUploadOfAVanishedFileFailsOnlyAfterThreeAttempts) {
+  const Site site = add_site(2);
+  const uint64_t id =
+      start_job(jobs.h.app(), jobs.h.state(), site, "Test", [](JobContext& job) -> Status {
+        enqueue_task(job.progress, job.queue, upload_task("gone.txt", "gone.txt"));
+        return {};
+      });
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::array(
+                {"gone.txt: Connection error: No such file or directory (os error 2)"}));
+  EXPECT_TRUE(lines_starting("STOR").empty());
+  EXPECT_EQ(server.connections(), 3);  // each broken attempt drops its connection
 }
 
 }  // namespace
