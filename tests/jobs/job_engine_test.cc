@@ -95,11 +95,18 @@ TEST_F(JobEngine, ACancelDuringTheScanDropsItsErrorAndLeavesQueuedTasksUnrun) {
   const uint64_t id = start([&](JobContext& job) -> Status {
     EXPECT_TRUE(set_scan_dir(job, "css"));
     waiting = true;
-    while (set_scan_dir(job, "css")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (set_scan_dir(job, "css") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     enqueue_task(job.progress, job.queue, copy_local_task("missing", "target"));
     return fail("late failure");
   });
-  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(waiting);
   EXPECT_EQ(*jobs.h.call("cancel_all_jobs", "{}"), "null");
   auto final_event = jobs.final_json(id);
   ASSERT_TRUE(final_event);
