@@ -23,6 +23,15 @@ Result<const nlohmann::json*> Args::value(const char* key) const {
   return &(*payload_)[key];
 }
 
+Result<const nlohmann::json*> Args::optional_value(const char* key) const {
+  if (!payload_) {
+    return wrap(key, "command " + command_ + " expected a value for key " + key +
+                         " but the IPC call used a bytes payload");
+  }
+  if (!payload_->is_object() || !payload_->contains(key)) return nullptr;
+  return &(*payload_)[key];
+}
+
 Result<std::string> Args::text(const char* key) const {
   auto v = value(key);
   if (!v) return std::move(v).take_error();
@@ -33,14 +42,10 @@ Result<std::string> Args::text(const char* key) const {
 }
 
 Result<std::optional<std::string>> Args::optional_text(const char* key) const {
-  if (!payload_) {
-    return wrap(key, "command " + command_ + " expected a value for key " + key +
-                         " but the IPC call used a bytes payload");
-  }
-  if (!payload_->is_object() || !payload_->contains(key)) return std::optional<std::string>();
-  const auto& v = (*payload_)[key];
-  if (v.is_null()) return std::optional<std::string>();
-  JsonValueSource src(v);
+  auto found = optional_value(key);
+  if (!found) return std::move(found).take_error();
+  if (!*found || (*found)->is_null()) return std::optional<std::string>();
+  JsonValueSource src(**found);
   auto r = read_string(src);
   if (!r) return wrap(key, r.error());
   return std::optional<std::string>(std::move(*r));

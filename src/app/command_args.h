@@ -30,6 +30,8 @@ class Args {
   Result<uint64_t> number(const char* key) const;
   // The raw value under `key` (the record kinds read it further with `record`).
   Result<const nlohmann::json*> value(const char* key) const;
+  // The raw value under `key`, or null when the key is absent or the payload not an object.
+  Result<const nlohmann::json*> optional_value(const char* key) const;
 
   // A record read by `reader` from the value under `key`; its message is wrapped.
   template <class T, class Reader>
@@ -39,6 +41,18 @@ class Args {
     auto r = reader(**v);
     if (!r) return wrap(key, r.error());
     return r;
+  }
+
+  // The same for a record whose key may be absent: none when the key is absent or the payload
+  // is not an object.
+  template <class T, class Reader>
+  Result<std::optional<T>> optional_record(const char* key, Reader reader) const {
+    auto v = optional_value(key);
+    if (!v) return std::move(v).take_error();
+    if (!*v) return std::optional<T>();
+    auto r = reader(**v);
+    if (!r) return wrap(key, r.error());
+    return std::optional<T>(std::move(*r));
   }
 
   const std::string& command() const { return command_; }

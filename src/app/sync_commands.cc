@@ -49,20 +49,15 @@ Result<std::string> sync_mark_same(const AppHandle&, const Args& args) {
   return reply_u64(mark_same(tree_access(*state), site, rels));
 }
 
-// `deletes` may be missing or null: both read as no deletions.
+// A missing `deletes` reads as no deletions.
 Result<std::vector<SyncDelete>> optional_deletes(const Args& args) {
-  constexpr const char* kKey = "deletes";
-  auto missing = args.value(kKey);
-  if (!missing) {
-    const std::string absent = "invalid args `deletes` for command `" + args.command() +
-                               "`: command " + args.command() + " missing required key deletes";
-    if (missing.error() == absent) return std::vector<SyncDelete>();
-    return std::move(missing).take_error();
-  }
-  return args.record<std::vector<SyncDelete>>(kKey, [](const nlohmann::json& v) {
-    JsonValueSource src(v);
-    return read_sync_deletes(src);
-  });
+  auto deletes =
+      args.optional_record<std::vector<SyncDelete>>("deletes", [](const nlohmann::json& v) {
+        JsonValueSource src(v);
+        return read_sync_deletes(src);
+      });
+  if (!deletes) return std::move(deletes).take_error();
+  return deletes->value_or(std::vector<SyncDelete>());
 }
 
 // The site of a job that works in the site folder: found, with a usable folder.
