@@ -85,16 +85,32 @@ void join_all(std::vector<std::thread>& threads) {
   threads.clear();
 }
 
+// The job's threads. Should the job thread leave early, they are stopped and joined here, so
+// no thread outlives the values it borrows.
+struct JobThreads {
+  JobContext& job;
+  std::vector<std::thread> ticker;
+  std::vector<std::thread> workers;
+
+  ~JobThreads() {
+    if (workers.empty() && ticker.empty()) return;
+    guarded([&] { end_queue_scanning(job.queue); });
+    job.done = true;
+    join_all(workers);
+    join_all(ticker);
+  }
+};
+
 void run_job_body(JobContext& job, const ScanStep& scan) {
-  std::vector<std::thread> ticker = start_threads(1, [&] { progress_ticker(job); });
-  std::vector<std::thread> workers =
-      start_threads(site_connection_limit(job.site), [&] { job_worker(job); });
+  JobThreads threads{job, {}, {}};
+  threads.ticker = start_threads(1, [&] { progress_ticker(job); });
+  threads.workers = start_threads(site_connection_limit(job.site), [&] { job_worker(job); });
   run_scan_step(job, scan);
-  if (workers.empty()) guarded([&] { job_worker(job); });  // no worker thread: work here
-  join_all(workers);
+  if (threads.workers.empty()) guarded([&] { job_worker(job); });  // no worker: work here
+  join_all(threads.workers);
   record_history(job);
   job.done = true;
-  join_all(ticker);
+  join_all(threads.ticker);
   {
     std::lock_guard<std::mutex> hold(job.progress.lock);
     job.progress.value.current.clear();
