@@ -2,8 +2,11 @@
 // or throw, and the cancel of a job that is waiting in its scan step.
 #include "jobs/job_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -117,6 +120,55 @@ TEST_F(JobEngine, ACancelDuringTheScanDropsItsErrorAndLeavesQueuedTasksUnrun) {
   EXPECT_EQ((*final_event)["scanDir"], "");
   EXPECT_TRUE((*final_event)["errors"].empty());
   EXPECT_FALSE(std::filesystem::exists(jobs.local.path() / "target"));
+}
+
+// Each task copies a FIFO, which blocks its worker until the scan step writes to it, so the
+// number of tasks in `current` at once is the number of workers.
+TEST_F(JobEngine, RunsAsManyWorkersAsTheSiteAllowsAtMostTen) {
+  test::TempDir fifos;
+  for (const auto& [connections, workers] :
+       std::vector<std::pair<uint8_t, size_t>>{{0, 4}, {12, 10}, {1, 1}}) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+      paths.push_back(
+          (fifos.path() / (std::to_string(connections) + "-" + std::to_string(i))).string());
+      ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
+    }
+    size_t peak = 0;
+    Site site;
+    site.id = "s-1";
+    site.localPath = jobs.local.path().string();
+    site.connections = connections;
+    const uint64_t id = start_job(jobs.h.app(), jobs.h.state(), site, "Test", [&](JobContext& job) {
+      for (size_t i = 0; i < paths.size(); ++i) {
+        enqueue_task(job.progress, job.queue, copy_path_task(paths[i], "out/" + std::to_string(i)));
+      }
+      // Until the expected number is busy (bounded), then a little longer to catch more.
+      const auto start = std::chrono::steady_clock::now();
+      auto settled = start + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < settled) {
+        peak = std::max(peak, job.progress.snapshot().current.size());
+        if (peak >= workers)
+          settled =
+              std::min(settled, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      const auto deadline = start + std::chrono::seconds(30);
+      while (job.progress.snapshot().done < paths.size() &&
+             std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& path : paths) {
+          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // only with a reader
+          if (fd >= 0) ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return Status();
+    });
+    auto final_event = jobs.final_json(id);
+    ASSERT_TRUE(final_event);
+    EXPECT_EQ((*final_event)["done"], 12);
+    EXPECT_EQ(peak, workers) << "connections " << int(connections);
+  }
 }
 
 }  // namespace
