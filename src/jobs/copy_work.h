@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/result.h"
-#include "jobs/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 

@@ -9,7 +9,7 @@
 
 #include "core/os_error.h"
 #include "jobs/transfer.h"
-#include "jobs/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/os_error.h"
 #include "ftp/control_connection.h"
 #include "ftp/data_connection.h"
-#include "jobs/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 namespace {
