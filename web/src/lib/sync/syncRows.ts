@@ -1,0 +1,141 @@
+// The sync view's rules, free of page state: each status's label and starting action, the
+// actions a row offers, which rows show, the counts, the bulk actions, and what a run sends.
+import type { CompareRow, SyncDelete } from '$lib/types';
+
+export type SyncAction = 'skip' | 'upload' | 'download' | 'delLocal' | 'delRemote';
+
+export interface SyncRow extends CompareRow {
+  action: SyncAction;
+}
+
+/** Label (a German key) and starting action of each status; no delete is ever proposed. */
+export const STATUSES: Record<string, { label: string; action: SyncAction }> = {
+  same: { label: 'Synchron', action: 'skip' },
+  probablySame: { label: 'Gleiche Grösse (unbestätigt)', action: 'skip' },
+  different: { label: 'Unterschiedlich (unbekannt)', action: 'skip' },
+  upload: { label: 'Lokal geändert', action: 'upload' },
+  download: { label: 'Server geändert', action: 'download' },
+  conflict: { label: 'Beide geändert', action: 'skip' },
+  localOnly: { label: 'Nur lokal', action: 'upload' },
+  remoteOnly: { label: 'Nur Server', action: 'skip' },
+  localDeleted: { label: 'Lokal gelöscht', action: 'skip' },
+  remoteDeleted: { label: 'Auf Server gelöscht', action: 'skip' },
+};
+
+export const hasLocal = (row: CompareRow) => row.localSize !== null;
+export const hasRemote = (row: CompareRow) => row.remoteSize !== null;
+
+/** The status's label key; an unknown status word shows as it is. */
+export function statusLabel(status: string): string {
+  return STATUSES[status]?.label ?? status;
+}
+
+export function withDefaults(rows: CompareRow[]): SyncRow[] {
+  return rows.map((row) => ({ ...row, action: STATUSES[row.status]?.action ?? 'skip' }));
+}
+
+export interface ActionOption {
+  action: SyncAction;
+  sign: string;
+  /** German key of the word; none for "skip", which shows the sign alone. */
+  word?: string;
+}
+
+/** The actions a row offers, by which sides hold the file (never by its status). */
+export function actionOptions(row: CompareRow): ActionOption[] {
+  const options: ActionOption[] = [{ action: 'skip', sign: '–' }];
+  if (hasLocal(row)) options.push({ action: 'upload', sign: '↑', word: 'Hochladen' });
+  if (hasRemote(row)) options.push({ action: 'download', sign: '↓', word: 'Herunterladen' });
+  if (hasLocal(row)) options.push({ action: 'delLocal', sign: '✕', word: 'Lokal löschen' });
+  if (hasRemote(row)) options.push({ action: 'delRemote', sign: '✕', word: 'Auf dem Server löschen' });
+  return options;
+}
+
+export const isDelete = (action: SyncAction) => action === 'delLocal' || action === 'delRemote';
+
+export function visibleRows<T extends CompareRow>(rows: T[], showSame: boolean): T[] {
+  if (showSame) return rows;
+  return rows.filter((r) => r.status !== 'same' && r.status !== 'probablySame');
+}
+
+export interface SyncCounts {
+  up: number;
+  down: number;
+  del: number;
+  same: number;
+}
+
+/** Counts over all rows, hidden ones included. */
+export function countRows(rows: SyncRow[]): SyncCounts {
+  const counts = { up: 0, down: 0, del: 0, same: 0 };
+  for (const r of rows) {
+    if (r.action === 'upload') counts.up++;
+    else if (r.action === 'download') counts.down++;
+    else if (isDelete(r.action)) counts.del++;
+    if (r.status === 'probablySame') counts.same++;
+  }
+  return counts;
+}
+
+/** The run button's counts: "(up ↑ · down ↓)", with " · del ✕" only when there are deletes. */
+export function runCounts(c: SyncCounts): string {
+  return `(${c.up} ↑ · ${c.down} ↓${c.del > 0 ? ` · ${c.del} ✕` : ''})`;
+}
+
+/** Sets `action` on the given (visible) rows; upload only where a local file is, download only
+ * where a server file is. */
+export function setAll(rows: SyncRow[], action: 'upload' | 'download' | 'skip'): void {
+  for (const row of rows) {
+    if (action === 'upload' && !hasLocal(row)) continue;
+    if (action === 'download' && !hasRemote(row)) continue;
+    row.action = action;
+  }
+}
+
+export interface RunLists {
+  uploads: string[];
+  downloads: string[];
+  deletes: SyncDelete[];
+}
+
+/** What a run sends, in row order; a delete forgets the history when the other side is empty. */
+export function runLists(rows: SyncRow[]): RunLists {
+  const lists: RunLists = { uploads: [], downloads: [], deletes: [] };
+  for (const r of rows) {
+    if (r.action === 'upload' && hasLocal(r)) lists.uploads.push(r.rel);
+    else if (r.action === 'download' && hasRemote(r)) lists.downloads.push(r.rel);
+    else if (r.action === 'delLocal' && hasLocal(r)) {
+      lists.deletes.push({ rel: r.rel, side: 'local', forget: !hasRemote(r) });
+    } else if (r.action === 'delRemote' && hasRemote(r)) {
+      lists.deletes.push({ rel: r.rel, side: 'remote', forget: !hasLocal(r) });
+    }
+  }
+  return lists;
+}
+
+const LISTED_DELETES = 20;
+
+/** The delete confirmation: counts, a blank line, the first 20 deletes and how many more. */
+export function deleteQuestion(
+  deletes: SyncDelete[],
+  t: (key: string, params?: Record<string, unknown>) => string,
+): string {
+  const local = deletes.filter((d) => d.side === 'local').length;
+  const head = t(
+    '{local} Datei(en) lokal in den Papierkorb verschieben und {remote} Datei(en) auf dem Server endgültig löschen?',
+    { local, remote: deletes.length - local },
+  );
+  const lines = deletes
+    .slice(0, LISTED_DELETES)
+    .map((d) => `${t(d.side === 'local' ? 'lokal' : 'Server')}: ${d.rel}`);
+  if (deletes.length > LISTED_DELETES) {
+    lines.push(t('… und {n} weitere', { n: deletes.length - LISTED_DELETES }));
+  }
+  return [head, '', ...lines].join('\n');
+}
+
+/** A row's path as shown: relative to the scope when it lies inside it, else in full. */
+export function shownPath(rel: string, scope: string): string {
+  const prefix = scope + '/';
+  return scope !== '' && rel.startsWith(prefix) ? rel.slice(prefix.length) : rel;
+}
