@@ -1,0 +1,137 @@
+// The page as it starts against the real back end: its language, the sites in their groups,
+// moving a site into a group, and a back-end error as the log shows it.
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/app_session.h"
+
+namespace sk::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(15000);
+
+class PageStart : public AppSession {
+ protected:
+  // Sites for the next start, written where the back end reads them.
+  void write_sites(const nlohmann::json& sites) {
+    std::filesystem::create_directories(data_dir());
+    std::ofstream(data_dir() / "sites.json") << sites.dump(2);
+  }
+  // Starts the application and waits for its page. A fresh profile has no master password,
+  // so the page asks for one first; these tests are about the list behind that dialog.
+  void start_page() {
+    start_app();
+    wait_for_page();
+    driver().execute(
+        "document.head.insertAdjacentHTML('beforeend', "
+        "'<style>.master-backdrop { display: none !important; }</style>');");
+  }
+  // Waits until `script` (an expression) is truthy, then answers its value.
+  nlohmann::json when(const std::string& expression) {
+    EXPECT_TRUE(driver().wait_until("return !!(" + expression + ");", kWait))
+        << "never true: " << expression;
+    auto value = driver().execute("return " + expression + ";");
+    return value ? *value : nlohmann::json();
+  }
+  // The texts of the matching elements, once there is at least one.
+  nlohmann::json texts(const std::string& selector) {
+    const std::string list =
+        "Array.from(document.querySelectorAll('" + selector + "'), (e) => e.textContent.trim())";
+    when(list + ".length > 0");
+    auto value = driver().execute("return " + list + ";");
+    return value ? *value : nlohmann::json();
+  }
+};
+
+nlohmann::json site(const std::string& id, const std::string& name, const std::string& group,
+                    const std::string& local = "") {
+  return {{"id", id},   {"name", name},      {"group", group}, {"host", "ftp." + id + ".test"},
+          {"port", 21}, {"localPath", local}};
+}
+
+TEST_F(PageStart, FreshProfileShowsTheEnglishPageWithTheHintForNoSites) {
+  start_page();
+  EXPECT_EQ(when("document.querySelector('.view .hint')?.textContent.trim()"),
+            "No sites yet. Start with «Import Dreamweaver» or «Import folders …».");
+  EXPECT_EQ(texts(".tabs > button:not(.app-prefs)"),
+            nlohmann::json({"Files", "Editor", "Git", "Logins"}));
+  EXPECT_EQ(when("document.documentElement.lang"), "en");
+  EXPECT_EQ(when("document.querySelector('.sidebar input').placeholder"), "Search sites …");
+}
+
+TEST_F(PageStart, StoredChoiceOfGermanHoldsAfterARestart) {
+  start_page();
+  run_async(R"(localStorage.setItem('layout:prefs', JSON.stringify({lang: 'de', langChosen: true}));
+               done(true);)");
+  ASSERT_TRUE(close_app().has_value());
+  start_page();
+  EXPECT_EQ(when("document.querySelector('.view .hint')?.textContent.trim()"),
+            "Noch keine Sites. Mit «Import Dreamweaver» oder «Import Ordner …» starten.");
+  EXPECT_EQ(texts(".tabs > button:not(.app-prefs)"),
+            nlohmann::json({"Dateien", "Editor", "Git", "Logins"}));
+  EXPECT_EQ(when("document.documentElement.lang"), "de");
+}
+
+TEST_F(PageStart, SitesAreShownInTheirGroupsAndTheFirstBecomesCurrent) {
+  write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", ""), site("g", "Gamma", "Kunden")});
+  start_page();
+  EXPECT_EQ(texts(".group-head .group-name"), nlohmann::json({"Kunden", "Ungrouped"}));
+  EXPECT_EQ(texts(".site-list .site-name"), nlohmann::json({"Alpha", "Gamma", "Beta"}));
+  EXPECT_EQ(texts(".site-list li.grouped .site-name"), nlohmann::json({"Alpha", "Gamma"}));
+  EXPECT_EQ(texts(".site.active .site-name"), nlohmann::json({"Alpha"}));
+  // The back end's sorted list is the current site order; the first site is current.
+  EXPECT_EQ(texts(".site-list .site-host"),
+            nlohmann::json({"ftp.a.test●", "ftp.g.test●", "ftp.b.test●"}));
+}
+
+TEST_F(PageStart, DraggingASiteOntoAGroupMovesItThere) {
+  write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", "")});
+  start_page();
+  texts(".site-list .site-name");
+  // A pointer drag: press on Beta, move past the threshold onto the group head, release.
+  auto moved = run_async(R"(
+    const button = [...document.querySelectorAll('.site')].find((b) => b.textContent.includes('Beta'));
+    const head = document.querySelector('.group-head[data-drop="Kunden"]');
+    const from = button.getBoundingClientRect(), to = head.getBoundingClientRect();
+    const at = (r) => ({clientX: r.left + 10, clientY: r.top + r.height / 2, bubbles: true, button: 0});
+    button.dispatchEvent(new PointerEvent('pointerdown', at(from)));
+    window.dispatchEvent(new PointerEvent('pointermove', at(to)));
+    requestAnimationFrame(() => {
+      window.dispatchEvent(new PointerEvent('pointermove', at(to)));
+      window.dispatchEvent(new PointerEvent('pointerup', at(to)));
+      done(true);
+    });)");
+  EXPECT_EQ(moved, true);
+  EXPECT_EQ(when("document.querySelectorAll('.site-list li.grouped').length === 2 && "
+                 "[...document.querySelectorAll('.site-list li.grouped .site-name')]"
+                 ".map((e) => e.textContent)"),
+            nlohmann::json({"Alpha", "Beta"}));
+  std::ifstream in(data_dir() / "sites.json");
+  auto stored = nlohmann::json::parse(in);
+  for (const auto& s : stored) EXPECT_EQ(s["group"], "Kunden") << s["name"];
+}
+
+TEST_F(PageStart, BackEndErrorReachesTheLogTranslated) {
+  const std::string missing = (home() / "nowhere").string();
+  write_sites(nlohmann::json::array({site("a", "Alpha", "", missing)}));
+  start_page();
+  texts(".site-list .site-name");
+  run_async(R"(
+    const button = document.querySelector('.site');
+    const r = button.getBoundingClientRect();
+    button.dispatchEvent(new MouseEvent('contextmenu', {clientX: r.left + 5, clientY: r.top + 5,
+                                                        bubbles: true, cancelable: true}));
+    requestAnimationFrame(() => {
+      const item = [...document.querySelectorAll('.ctx-item')]
+          .find((b) => b.textContent.includes('Open in Explorer'));
+      item.click();
+      done(true);
+    });)");
+  EXPECT_EQ(when("document.querySelector('.statusbar .last-log.error')?.textContent"),
+            "Explorer: Folder not found: " + missing);
+  EXPECT_EQ(when("document.querySelector('.ctx') === null"), true) << "the menu closed";
+}
+
+}  // namespace
+}  // namespace sk::e2e
