@@ -34,10 +34,17 @@ Status network(JobContext& job, const std::function<FtpStatus(PooledConn&)>& att
   return run_job_attempts(job.state, job.site, *job.control, attempt);
 }
 
+// The listed size of a plain file; a link's listed size is that of the link, not the data.
+std::optional<uint64_t> expected_size(const JobTask& task) {
+  if (!task.entry || task.entry->link) return std::nullopt;
+  return task.entry->size;
+}
+
 Status download(JobContext& job, const JobTask& task) {
   const std::string target = local_path_of(job.site, task.target);
   return network(job, [&](PooledConn& conn) {
-    return download_file(conn, remote_path_of(conn, job.site, task.source), target, *job.control);
+    return download_file(conn, remote_path_of(conn, job.site, task.source), target, *job.control,
+                         expected_size(task));
   });
 }
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "ftp/control_connection.h"
 #include "ftp/data_connection.h"
-#include "core/unique_fd.h"
 
 namespace sk {
 namespace {
@@ -30,8 +30,8 @@ FtpStatus write_fully(int fd, const char* bytes, size_t size) {
   return {};
 }
 
-// Copies the data connection into `fd` until the server ends the data.
-FtpStatus pump_down(DataConnection& data, int fd, JobControl& control) {
+// Copies the data connection into `fd` until the server ends the data; `received` counts.
+FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t& received) {
   char buffer[kDataChunkSize];
   for (;;) {
     if (control.is_cancelled()) return connection_error(kCancelledText);
@@ -40,7 +40,20 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control) {
     control.add_bytes(*got);
     if (*got == 0) return {};
     if (auto wrote = write_fully(fd, buffer, *got); !wrote.ok()) return wrote;
+    received += *got;
   }
+}
+
+// RETR into `fd`, emptied first; `received` counts the bytes written.
+FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int fd,
+                          JobControl& control, uint64_t& received) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
+  if (!data.ok()) return data.take_error();
+  FtpStatus body = pump_down(*data, fd, control, received);
+  FtpStatus closing = finish_transfer(*conn.session, *data);
+  if (!body.ok()) return body;
+  return closing;
 }
 
 // Copies `fd` into the data connection until the file ends; the bytes sent.
@@ -60,6 +73,12 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
   }
 }
 
+// A transfer the server closed before the listed size arrived: the file is not complete.
+FtpError short_data(uint64_t received, uint64_t listed) {
+  return connection_error("data ended after " + std::to_string(received) + " of " +
+                          std::to_string(listed) + " bytes");
+}
+
 FtpStatus make_parent_folders(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -71,13 +90,8 @@ FtpStatus make_parent_folders(const std::string& path) {
 
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
                        JobControl& control) {
-  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
-  auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
-  if (!data.ok()) return data.take_error();
-  FtpStatus body = pump_down(*data, fd, control);
-  FtpStatus closing = finish_transfer(*conn.session, *data);
-  if (!body.ok()) return body;
-  return closing;
+  uint64_t received = 0;
+  return receive_counted(conn, remote_path, fd, control, received);
 }
 
 FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
@@ -93,13 +107,17 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
 }
 
 FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
-                        const std::string& local_target, JobControl& control) {
+                        const std::string& local_target, JobControl& control,
+                        std::optional<uint64_t> listed_size) {
   if (has_nul(local_target)) return os_connection_error(EINVAL);
   if (auto made = make_parent_folders(local_target); !made.ok()) return made;
   const std::string partial = local_target + kPartialSuffix;
   UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return last_os_connection_error();
-  FtpStatus received = receive_into(conn, remote_path, file.get(), control);
+  uint64_t count = 0;
+  FtpStatus received = receive_counted(conn, remote_path, file.get(), control, count);
+  if (received.ok() && listed_size && count < *listed_size)
+    received = short_data(count, *listed_size);
   int close_error = file.close_now();
   if (received.ok() && close_error != 0) received = os_connection_error(close_error);
   if (!received.ok()) {

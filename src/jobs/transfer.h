@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ftp/connect.h"
@@ -20,8 +21,11 @@ inline constexpr const char* kCancelledText = "Abgebrochen";
 // Creates the target's missing parent folders, receives the file into "{target}.twpart" and
 // renames that over the target. A failed or cancelled transfer deletes the partial file and
 // leaves the target untouched; a failed rename keeps the partial file. No time is set.
+// With `listed_size`, data that ends before that many bytes is a failed transfer (a server
+// that closes the data early but still answers 226 would otherwise leave a cut-off file).
 FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
-                        const std::string& local_target, JobControl& control);
+                        const std::string& local_target, JobControl& control,
+                        std::optional<uint64_t> listed_size = std::nullopt);
 
 // Sends the local file with STOR; the number of bytes sent. A cancel or a failure part-way
 // leaves what arrived on the server. No time is set.
