@@ -482,6 +482,17 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   // Messages of this build's back end beyond the list above
   ['Ungültige ID', 'Invalid ID'],
   ['Zufallsquelle nicht verfügbar: {err}', 'Random source unavailable: {err}'],
+  ['Befehl {name} ist abgebrochen: {err}', 'Command {name} was aborted: {err}'],
+  ['Befehl {name} ist abgebrochen', 'Command {name} was aborted'],
+  // Texts of this build's page beyond the list above
+  [
+    'Es gibt ungespeicherte Änderungen im Editor. Trotzdem beenden?',
+    'There are unsaved changes in the editor. Quit anyway?',
+  ],
+  [
+    '{name} hat ungespeicherte Änderungen. Mit der Server-Datei überschreiben?',
+    '{name} has unsaved changes. Overwrite with the server file?',
+  ],
 ];
 
 /** The English table as a map, in table order. */

@@ -25,6 +25,8 @@ describe('translateMessage in English', () => {
     ['Lese Server: /htdocs', 'Reading server: /htdocs'],
     ['Ungültiges JSON: expected value at line 1 column 1', 'Invalid JSON: expected value at line 1 column 1'],
     ['Zufallsquelle nicht verfügbar: Bad address (os error 14)', 'Random source unavailable: Bad address (os error 14)'],
+    ['Befehl git_push ist abgebrochen: bad_alloc', 'Command git_push was aborted: bad_alloc'],
+    ['Ungültige ID', 'Invalid ID'],
     // The head before the first ": " decides; later parts are not tried.
     ['Unbekannt: Server meldet: 500', 'Unbekannt: Server meldet: 500'],
     [': Server meldet', ': Server meldet'],
