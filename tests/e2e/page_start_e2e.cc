@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "e2e/app_session.h"
+#include "e2e/views_session.h"
 
 namespace sk::e2e {
 namespace {
@@ -23,9 +24,10 @@ class PageStart : public AppSession {
   void start_page() {
     start_app();
     wait_for_page();
-    driver().execute(
+    auto hidden = driver().execute(
         "document.head.insertAdjacentHTML('beforeend', "
         "'<style>.master-backdrop { display: none !important; }</style>');");
+    ASSERT_TRUE(hidden) << hidden.error();
   }
   // Waits until `script` (an expression) is truthy, then answers its value.
   nlohmann::json when(const std::string& expression) {
@@ -88,6 +90,8 @@ TEST_F(PageStart, SitesAreShownInTheirGroupsAndTheFirstBecomesCurrent) {
 TEST_F(PageStart, DraggingASiteOntoAGroupMovesItThere) {
   write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", "")});
   start_page();
+  // The setup dialog of a fresh profile covers the page until it is done.
+  ASSERT_TRUE(set_up_master_in_page(driver()));
   texts(".site-list .site-name");
   // A pointer drag: press on Beta, move past the threshold onto the group head, release.
   auto moved = run_async(R"(
@@ -131,6 +135,28 @@ TEST_F(PageStart, BackEndErrorReachesTheLogTranslated) {
   EXPECT_EQ(when("document.querySelector('.statusbar .last-log.error')?.textContent"),
             "Explorer: Folder not found: " + missing);
   EXPECT_EQ(when("document.querySelector('.ctx') === null"), true) << "the menu closed";
+}
+
+TEST_F(PageStart, ContextMenuStaysInsideTheWindowAndOnlyEscapeClosesIt) {
+  write_sites(nlohmann::json::array({site("a", "Alpha", "")}));
+  start_page();
+  texts(".site-list .site-name");
+  // Opened at the bottom-right corner; then a letter key, then Escape.
+  auto seen = run_async(R"(
+    const button = document.querySelector('.site');
+    const W = window.innerWidth, H = window.innerHeight;
+    button.dispatchEvent(new MouseEvent('contextmenu', {clientX: W - 2, clientY: H - 2,
+                                                        bubbles: true, cancelable: true}));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const r = document.querySelector('.ctx').getBoundingClientRect();
+      const inside = Math.round(W - r.right) === 4 && Math.round(H - r.bottom) === 4;
+      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'a', bubbles: true}));
+      const afterLetter = !!document.querySelector('.ctx');
+      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));
+      requestAnimationFrame(() => done([inside, afterLetter, !!document.querySelector('.ctx'),
+                                        document.querySelectorAll('.settings-card .stab').length]));
+    }));)");
+  EXPECT_EQ(seen, nlohmann::json({true, true, false, 0}));
 }
 
 }  // namespace
