@@ -7,6 +7,7 @@
 
 #include "core/file_write.h"
 #include "e2e/app_session.h"
+#include "e2e/views_session.h"
 
 namespace sk::e2e {
 namespace {
@@ -40,6 +41,8 @@ class LinksE2E : public AppSession {
 TEST_F(LinksE2E, BlankTargetWebLinkOpensTheSystemBrowserAndThePageStays) {
   start_app();
   wait_for_page();
+  // The setup dialog of a fresh profile covers the page until it is done.
+  ASSERT_TRUE(set_up_master_in_page(driver()));
   auto placed = driver().execute(R"(
     window.__marker = 'still here';
     for (const [id, href] of [['file', 'file:///etc/hostname'],
