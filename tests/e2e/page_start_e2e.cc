@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "e2e/app_session.h"
+#include "e2e/views_session.h"
 
 namespace sk::e2e {
 namespace {
@@ -89,6 +90,8 @@ TEST_F(PageStart, SitesAreShownInTheirGroupsAndTheFirstBecomesCurrent) {
 TEST_F(PageStart, DraggingASiteOntoAGroupMovesItThere) {
   write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", "")});
   start_page();
+  // The setup dialog of a fresh profile covers the page until it is done.
+  ASSERT_TRUE(set_up_master_in_page(driver()));
   texts(".site-list .site-name");
   // A pointer drag: press on Beta, move past the threshold onto the group head, release.
   auto moved = run_async(R"(
