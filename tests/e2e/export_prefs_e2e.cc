@@ -149,5 +149,34 @@ TEST_F(ExportAndPrefs, TemplateListsThePageTextsInTheLanguageFolder) {
   EXPECT_EQ(doc["strings"]["Master-Passwort erforderlich"], "");
 }
 
+TEST_F(ExportAndPrefs, CustomColoursStartFromTheDarkPaletteAndTakeTheLightOneOnRequest) {
+  start_page();
+  set_up_master();
+  click(".tabs > button.app-prefs:not(.master-lock)");
+  click(".prefs-theme input[value=custom]");
+  EXPECT_EQ(when("document.querySelector('.color-grid input[name=bg]')?.value"), "#1e1f22");
+  click(".prefs-theme button", "Light");
+  EXPECT_EQ(when("document.querySelector('.color-grid input[name=bg]').value === '#ffffff' && "
+                 "document.documentElement.style.getPropertyValue('--bg')"),
+            "#ffffff");
+  type(".color-grid input[name=accent]", "#123456");
+  EXPECT_EQ(when("JSON.parse(localStorage.getItem('layout:prefs')).custom.accent === '#123456' && "
+                 "document.documentElement.style.getPropertyValue('--accent')"),
+            "#123456");
+}
+
+TEST_F(ExportAndPrefs, UpdateNoteNamesTheServiceHostAndTheChoiceIsStored) {
+  std::string host = STAGEKEEPER_SERVICE_URL;
+  host = host.substr(host.find("://") + 3);
+  host = host.substr(0, host.find('/'));
+  start_page();
+  set_up_master();
+  click(".tabs > button.app-prefs:not(.master-lock)");
+  EXPECT_EQ(when("document.querySelector('.prefs-updates p.muted')?.textContent.trim()"),
+            "Only downloads the version number from " + host + ", no data is sent.");
+  click(".prefs-updates input[name=updateCheck]");
+  EXPECT_EQ(when("JSON.parse(localStorage.getItem('layout:prefs')).updateCheck === false"), true);
+}
+
 }  // namespace
 }  // namespace sk::e2e
