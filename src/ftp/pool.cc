@@ -39,11 +39,17 @@ Step next_step(FtpPool& pool, const Site& site, bool transfer) {
   return Step::Wait;
 }
 
+bool rejected_login(const std::string& text) {
+  return text.starts_with("Login fehlgeschlagen") && text.find("421") == std::string::npos;
+}
+
 // After a failed open (the slot already released): whether the caller must see the error.
-bool open_failure_is_final(FtpPool& pool, const std::string& text) {
-  if (text.starts_with("Login fehlgeschlagen") && text.find("421") == std::string::npos) {
-    return true;
-  }
+// Opens still under way decide how many connections the server takes, so the cap is lowered
+// only once they have ended; counting them would set it above what the server allows.
+bool open_failure_is_final(FtpPool& pool, std::unique_lock<std::mutex>& hold,
+                           const std::string& text) {
+  if (rejected_login(text)) return true;
+  pool.wakeup.wait(hold, [&] { return pool.opening == 0; });
   if (pool.open == 0) return true;
   lower_cap_locked(pool);
   return false;
@@ -84,16 +90,18 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
       continue;
     }
     ++pool->open;
+    ++pool->opening;
     hold.unlock();
     auto opened = ftp_connect(site, std::nullopt, store);
+    hold.lock();
+    --pool->opening;
+    pool->wakeup.notify_all();
     if (opened.ok()) {
       opened->last_used = pools.clock->now();
       return opened;
     }
-    hold.lock();
     release_slot_locked(*pool, transfer);
-    pool->wakeup.notify_all();
-    if (open_failure_is_final(*pool, opened.error())) return std::move(opened).take_error();
+    if (open_failure_is_final(*pool, hold, opened.error())) return std::move(opened).take_error();
   }
 }
 

@@ -26,6 +26,7 @@ struct FtpPool {
   std::condition_variable wakeup;  // paired with lock; woken by returns and failed opens
   std::vector<PooledConn> idle;    // guarded by lock; a stack: the last given back goes first
   unsigned open = 0;               // guarded by lock: connections that exist, idle or checked out
+  unsigned opening = 0;            // guarded by lock: of `open`, those still being opened
   unsigned transfers = 0;          // guarded by lock: connections checked out for transfers
   unsigned cap = 0;                // guarded by lock: limit learned from refusals; 0 means none
 };
