@@ -103,6 +103,12 @@ void ShellWindows::on_destroy(GtkWidget*, gpointer data) {
 
 gboolean ShellWindows::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* b = static_cast<Binding*>(data);
+  // The page may keep its window open (unsaved work): WebKit runs its "beforeunload" and
+  // emits "close" only when the page may go, which closes the window through close().
+  if (WebKitWebView* view = b->windows->view(b->label)) {
+    webkit_web_view_try_close(view);
+    return TRUE;
+  }
   if (b->windows->on_close_request_) b->windows->on_close_request_(b->label);
   return FALSE;  // GTK then destroys the window
 }

@@ -28,7 +28,8 @@ class ShellWindows final : public Windows {
   WebKitWebView* view(std::string_view label) const;  // null when not open
   std::vector<std::string> labels() const;
 
-  // Runs before a window is closed by close() or by the user (delete request).
+  // Runs before a window is closed by close(). A close request of the user goes to the page
+  // first (page_close.h) and ends in close() when the page may go.
   void set_on_close_request(std::function<void(const std::string& label)> hook);
   void set_on_last_closed(std::function<void()> hook);
 

@@ -1,6 +1,7 @@
 #include "shell/web_views.h"
 
 #include "shell/asset_scheme.h"
+#include "shell/page_close.h"
 
 #include <cstdio>
 
@@ -28,6 +29,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 gboolean refuse(gpointer) {
+  return TRUE;
+}
+
+// The page's alert and confirm go through the bridge's own dialogs; only the question before
+// the page is left is answered here.
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    return answer_before_unload(view, dialog);
+  }
   return TRUE;
 }
 
@@ -118,7 +128,7 @@ ShellWindow create_shell_window(const WindowConfig& config, WebKitWebContext* co
     gtk_widget_set_size_request(GTK_WIDGET(out.view), config.width, config.height);
   }
   g_signal_connect(out.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect_swapped(out.view, "script-dialog", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(out.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   if (!options.debug) {
     g_signal_connect_swapped(out.view, "context-menu", G_CALLBACK(refuse), nullptr);
   }
