@@ -5,6 +5,8 @@
 
 #include "core/file_write.h"
 #include "e2e/views_session.h"
+#include "fixtures/https_stub.h"
+#include "master/reset.h"
 
 namespace sk::e2e {
 namespace {
@@ -27,8 +29,13 @@ class MasterAndLogins : public ViewsSession {
     click(".tabs > button", "Logins");
     when("document.querySelector('.logins-view .ftp-row')");
   }
-  std::string text_of(const std::string& selector) {
-    auto t = when("document.querySelector(" + js_text(selector) + ")?.textContent.trim()");
+  // The text of `selector`, once it is `expected` (or after the wait) when that is given.
+  std::string text_of(const std::string& selector, const std::string& expected = "") {
+    const std::string text =
+        "document.querySelector(" + js_text(selector) + ")?.textContent.trim()";
+    if (!expected.empty())
+      driver().wait_until("return " + text + " === " + js_text(expected), kViewWait);
+    auto t = when(text);
     return t.is_string() ? t.get<std::string>() : "";
   }
 };
@@ -69,7 +76,7 @@ TEST_F(MasterAndLogins, RevealAfterLockingAsksForTheMasterPasswordAndThenShowsIt
 
   type(".master-modal input[name=password]", std::string(kMasterPassword) + " ");
   click(".master-modal button[type=submit]");
-  EXPECT_EQ(text_of(".master-modal .error-text"), "Wrong master password");
+  EXPECT_EQ(text_of(".master-modal .error-text", "Wrong master password"), "Wrong master password");
 
   type(".master-modal input[name=password]", kMasterPassword);
   click(".master-modal button[type=submit]");
@@ -144,6 +151,50 @@ TEST_F(MasterAndLogins, SavedLoginKeepsItsSecretOnlyInTheKeyring) {
                  "'••••••••' && document.querySelector(" +
                  js_text(row + " .pw") + ").textContent"),
             secret);
+}
+
+TEST_F(MasterAndLogins, ForgottenPasswordIsReplacedWithTheMailedCode) {
+  test::HttpsStub service;
+  ASSERT_TRUE(service.running()) << service.error();
+  service.set_route(kResetMailPath, test::StubRoute::answer(200));
+  start_page(nlohmann::json::array(),
+             {"STAGEKEEPER_SERVICE_URL=" + service.base_url(),
+              "STAGEKEEPER_CA_FILE=" + service.ca_file().string(),
+              "STAGEKEEPER_RESET_TOKEN=twrt-0123456789abcdef0123456789abcdef0123456789abcdef"});
+  set_up_master();
+  click(".tabs .master-lock.unlocked");
+  click(".tabs .master-lock:not(.unlocked)");
+  EXPECT_EQ(text_of(".master-modal .modal-head b"), "Enter master password");
+  EXPECT_EQ(when("document.querySelector('.master-forgot button')?.title"),
+            "Send code to ku•••@example.org");
+  click(".master-forgot button");
+  EXPECT_EQ(text_of(".master-modal .modal-head b", "Reset master password"),
+            "Reset master password")
+      << js("return document.querySelector('.master-modal .error-text')?.textContent ?? '';");
+  EXPECT_EQ(text_of(".master-modal p.muted"),
+            "A code was sent to ku•••@example.org. It is valid for 30 minutes.");
+  EXPECT_EQ(when("document.activeElement?.name"), "code");
+  // The update check at start asks the same service; the reset mail is its own request.
+  std::string code;
+  for (const auto& r : service.requests()) {
+    if (r.path == kResetMailPath) code = nlohmann::json::parse(r.body)["code"];
+  }
+  ASSERT_EQ(code.size(), 6u);
+
+  type(".master-modal input[name=code]", code == "000000" ? "111111" : "000000");
+  type(".master-modal input[name=password]", "Neues-Master-2");
+  type(".master-modal input[name=repeat]", "Neues-Master-3");
+  EXPECT_EQ(text_of(".master-modal .error-text"), "The passwords do not match");
+  type(".master-modal input[name=repeat]", "Neues-Master-2");
+  click(".master-modal button[type=submit]");
+  EXPECT_EQ(text_of(".master-modal .error-text", "Wrong code"), "Wrong code");
+
+  type(".master-modal input[name=code]", code);
+  click(".master-modal button[type=submit]");
+  EXPECT_EQ(last_log("Master password reset"), "Master password reset");
+  EXPECT_EQ(when("document.querySelector('.master-modal') === null && "
+                 "!!document.querySelector('.tabs .master-lock.unlocked')"),
+            true);
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ void ViewsSession::write_sites(const nlohmann::json& sites) {
   ASSERT_TRUE(write_file_atomic(data_dir() / "sites.json", sites.dump(2)));
 }
 
-void ViewsSession::start_page(const nlohmann::json& answers) {
+void ViewsSession::start_page(const nlohmann::json& answers, const std::vector<std::string>& env) {
   ASSERT_TRUE(write_file_atomic(answers_, answers.dump()));
-  start_app({"STAGEKEEPER_TEST_DIALOGS=" + answers_.string(),
-             "STAGEKEEPER_TEST_DIALOG_LOG=" + dialog_log_.string()});
+  std::vector<std::string> vars = {"STAGEKEEPER_TEST_DIALOGS=" + answers_.string(),
+                                   "STAGEKEEPER_TEST_DIALOG_LOG=" + dialog_log_.string()};
+  vars.insert(vars.end(), env.begin(), env.end());
+  start_app(vars);
   wait_for_page();
 }
 

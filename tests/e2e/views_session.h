@@ -25,8 +25,10 @@ class ViewsSession : public AppSession {
 
   // Sites for the next start, written where the back end reads them.
   void write_sites(const nlohmann::json& sites);
-  // Starts the application, scripted dialogs answered from `answers` (a JSON array).
-  void start_page(const nlohmann::json& answers = nlohmann::json::array());
+  // Starts the application, scripted dialogs answered from `answers` (a JSON array), with
+  // the variables `env` ("NAME=value") added.
+  void start_page(const nlohmann::json& answers = nlohmann::json::array(),
+                  const std::vector<std::string>& env = {});
 
   // Waits until `expression` is truthy and answers its value (a failure fails the test).
   nlohmann::json when(const std::string& expression);
