@@ -1,0 +1,204 @@
+// The files view, the transfers panel and the editor against the real back end: a site whose
+// server is pyftpdlib on 127.0.0.1 and whose password is in the private keyring. Both sides
+// are listed, files go up, a failing upload leaves its error row, a delete goes to the trash
+// after the question, a drag moves a file, and a file is edited, saved and uploaded.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "core/file_write.h"
+#include "e2e/views_session.h"
+
+namespace sk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(20000);
+constexpr const char* kSiteId = "5d0c2a4e-7f1b-4c8a-9e3d-2b6f8a1c0e11";
+constexpr const char* kUser = "stage";
+constexpr const char* kPassword = "e2e-ftp-pass";
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FilesAndEditor : public ViewsSession {
+ protected:
+  void SetUp() override {
+    ViewsSession::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    local_ = home() / "site";
+    server_home_ = home() / "server";
+    fs::create_directories(local_ / "css");
+    fs::create_directories(server_home_);
+    write("index.html", "<h1>Hallo</h1>\n");
+    write("css/site.css", "body {}\n");
+    ASSERT_TRUE(write_file_atomic(server_home_ / "remote.txt", "vom Server\n"));
+    start_ftp();
+    ASSERT_TRUE(keyring().write(kSiteId, kPassword));
+  }
+  void TearDown() override {
+    if (port_ != 0) (void)keyring().remove(kSiteId);
+    ViewsSession::TearDown();
+    if (ftp_) ftp_->stop();
+  }
+
+  void write(const std::string& rel, const std::string& text) {
+    fs::create_directories((local_ / rel).parent_path());
+    ASSERT_TRUE(write_file_atomic(local_ / rel, text));
+  }
+
+  // pyftpdlib prints its port once it accepts connections.
+  void start_ftp() {
+    auto script = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ftp_server.py";
+    auto log = home() / "logs" / "ftp.log";
+    ftp_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", script.string(), "--home",
+                                 server_home_.string(), "--user", kUser, "--password", kPassword},
+        std::vector<std::string>{"PATH=/usr/bin:/bin"}, log);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until && port_ == 0) {
+      std::string text = read_text(log);
+      auto at = text.find("PORT ");
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        port_ = std::atoi(text.c_str() + at + 5);
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_NE(port_, 0) << "the FTP server did not start";
+  }
+
+  void open_site(const nlohmann::json& answers = nlohmann::json::array()) {
+    nlohmann::json site = {{"id", kSiteId},       {"name", "Shop"},  {"localPath", local_.string()},
+                           {"host", "127.0.0.1"}, {"port", port_},   {"user", kUser},
+                           {"remotePath", "/"},   {"passive", true}, {"hasPassword", true}};
+    write_sites(nlohmann::json::array({site}));
+    start_page(answers);
+    set_up_master();
+    when(row("local", "index.html"));
+    when(row("remote", "remote.txt"));
+  }
+
+  static std::string row(const std::string& side, const std::string& rel) {
+    return "document.querySelector('.pane[data-side=\"" + side + "\"] tr[data-rel=\"" + rel +
+           "\"]')";
+  }
+
+  void shot(const std::string& name) { (void)x().screenshot(artifacts() / (name + ".png")); }
+
+  // Clicks the toolbar or editor button whose text contains `text`.
+  void press(const std::string& scope, const std::string& text) {
+    EXPECT_EQ(js("const b = [...document.querySelectorAll('" + scope +
+                 " button')]"
+                 ".find((b) => b.textContent.includes(" +
+                 js_text(text) + ") && !b.disabled); b?.click(); return !!b;"),
+              true)
+        << "no enabled button " << text;
+  }
+
+  // Waits (bounded) for `done` to hold on the disk.
+  static bool eventually(const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    return done();
+  }
+
+  fs::path local_, server_home_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> ftp_;
+};
+
+TEST_F(FilesAndEditor, BothSidesAreListedAndASelectedFileIsUploaded) {
+  open_site();
+  EXPECT_EQ(when(row("local", "css") + "?.dataset.dir"), "1");
+  js(row("local", "index.html") + ".click();");
+  press(".files-view .toolbar", "Upload");
+  EXPECT_TRUE(
+      eventually([&] { return read_text(server_home_ / "index.html") == "<h1>Hallo</h1>\n"; }));
+  // The job's change report lists the server folder again.
+  when(row("remote", "index.html"));
+  EXPECT_EQ(when("document.querySelector('.log-line.ok, .statusbar .ok')?.textContent"),
+            "Upload: index.html: 1 file(s) done");
+  shot("files-uploaded");
+}
+
+TEST_F(FilesAndEditor, FailingUploadStaysInThePanelWithItsError) {
+  // The server has a file where the upload needs a folder.
+  ASSERT_TRUE(write_file_atomic(server_home_ / "blocked", "a file"));
+  write("blocked/inner.txt", "x");
+  open_site();
+  js(row("local", "blocked") + ".click();");
+  press(".files-view .toolbar", "Upload");
+  when("document.querySelector('.transfers .job.error')");
+  EXPECT_EQ(when("document.querySelector('.transfers .job.error .job-stats')?.textContent"),
+            "0/1 · 1 errors · 0 B · with errors");
+  EXPECT_NE(when("document.querySelector('.transfers .job.error button.icon')?.title"), nullptr);
+  shot("files-upload-error");
+}
+
+TEST_F(FilesAndEditor, DeleteAsksThenMovesTheFileToTheTrash) {
+  open_site({true});
+  js(row("local", "index.html") + ".click();");
+  js("document.querySelector('.pane[data-side=\"local\"] .pane-body')"
+     ".dispatchEvent(new KeyboardEvent('keydown', {key: 'Delete', bubbles: true}));");
+  EXPECT_TRUE(eventually([&] { return !fs::exists(local_ / "index.html"); }));
+  EXPECT_TRUE(fs::exists(home() / "data" / "Trash" / "files" / "index.html"));
+  auto question = nlohmann::json::parse(dialog_log());
+  EXPECT_EQ(question["title"], "Delete locally");
+  EXPECT_EQ(question["text"], "Move 1 item(s) to the recycle bin?\n\nindex.html");
+  EXPECT_EQ(when("document.querySelector('.statusbar .ok')?.textContent"),
+            "1 item(s) moved to the recycle bin");
+}
+
+TEST_F(FilesAndEditor, DraggingAFileOntoAFolderMovesIt) {
+  open_site();
+  auto moved = driver().execute_async(R"(
+    const done = arguments[arguments.length - 1];
+    const from = document.querySelector('.pane[data-side="local"] tr[data-rel="index.html"]');
+    const to = document.querySelector('.pane[data-side="local"] tr[data-rel="css"]');
+    const at = (el) => { const r = el.getBoundingClientRect();
+      return {clientX: r.left + 40, clientY: r.top + r.height / 2, bubbles: true, button: 0}; };
+    from.dispatchEvent(new PointerEvent('pointerdown', at(from)));
+    window.dispatchEvent(new PointerEvent('pointermove', at(to)));
+    requestAnimationFrame(() => {
+      window.dispatchEvent(new PointerEvent('pointermove', at(to)));
+      window.dispatchEvent(new PointerEvent('pointerup', at(to)));
+      done(true);
+    });)");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_TRUE(eventually([&] { return fs::exists(local_ / "css" / "index.html"); }));
+  EXPECT_FALSE(fs::exists(local_ / "index.html"));
+  EXPECT_EQ(when("document.querySelector('.statusbar .ok')?.textContent"),
+            "Moved (local): index.html → css/index.html");
+}
+
+TEST_F(FilesAndEditor, AFileIsEditedSavedAndUploaded) {
+  open_site();
+  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when("document.querySelector('.editor-view:not(.hidden) .etab.active')");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  // Typing into the kit's input area, as the keyboard would.
+  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
+     "document.execCommand('insertText', false, 'Neu ');");
+  EXPECT_EQ(when("[...document.querySelectorAll('.etab-name')].map((b) => b.textContent.trim())"
+                 ".find((t) => t.endsWith('●'))"),
+            "index.html ●");
+  shot("editor-dirty");
+  press(".editor-tabs", "Save");
+  EXPECT_TRUE(
+      eventually([&] { return read_text(local_ / "index.html") == "Neu <h1>Hallo</h1>\n"; }));
+  when("!document.querySelector('.etab-name').textContent.includes('●')");
+  press(".editor-tabs", "Save & upload");
+  EXPECT_TRUE(
+      eventually([&] { return read_text(server_home_ / "index.html") == "Neu <h1>Hallo</h1>\n"; }));
+}
+
+}  // namespace
+}  // namespace sk::e2e
