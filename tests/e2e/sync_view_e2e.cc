@@ -1,0 +1,119 @@
+// The sync view against the real back end: a prepared local and server tree is compared, its
+// same-size files marked as synchronised, and a chosen download, upload and server delete run
+// as one job, after which the view compares again.
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/views_session.h"
+#include "fixtures/ftp_server.h"
+#include "fixtures/temp_dir.h"
+
+namespace sk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kSiteId = "3f0c2a1e-7d4b-4e8a-9c6f-2b1d0e5a7c90";
+
+void put(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+class SyncViewPage : public ViewsSession {
+ protected:
+  void SetUp() override {
+    ViewsSession::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(server_.running()) << server_.error();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) (void)keyring().remove(kSiteId);
+    ViewsSession::TearDown();
+  }
+
+  // One site on the test server whose password is already in the keyring; deletes confirmed.
+  void start_with_site() {
+    ASSERT_TRUE(keyring().write(kSiteId, server_.options().password));
+    write_sites(nlohmann::json::array({{{"id", kSiteId},
+                                        {"name", "Shop"},
+                                        {"localPath", local_.path().string()},
+                                        {"host", "127.0.0.1"},
+                                        {"port", server_.port()},
+                                        {"user", server_.options().user},
+                                        {"remotePath", "/"},
+                                        {"passive", true},
+                                        {"hasPassword", true}}}));
+    start_page(nlohmann::json::array({true}));
+    set_up_master();
+  }
+
+  // The visible rows of the compare table: path, status label and chosen action.
+  nlohmann::json rows() {
+    return js(R"(return [...document.querySelectorAll('.sync-view tbody tr')].map((tr) =>
+        [tr.cells[0].textContent, tr.cells[1].textContent, tr.querySelector('select').value]);)");
+  }
+  std::string text_of(const std::string& selector) {
+    auto text = js("return document.querySelector(" + js_text(selector) + ")?.textContent.trim();");
+    return text.is_string() ? text.get<std::string>() : "";
+  }
+  void choose(const std::string& rel, const std::string& action) {
+    js("const s = document.querySelector(`.sync-view tr[data-rel=" + js_text(rel) +
+       "] select`); s.value = " + js_text(action) +
+       "; s.dispatchEvent(new Event('change', {bubbles: true})); return true;");
+  }
+  // True once no step of the view is under way any more and `condition` holds.
+  void settled(const std::string& condition) {
+    when("!document.querySelector('.sync-view .compare').disabled && (" + condition + ")");
+  }
+
+  test::FtpServerProcess server_;
+  test::TempDir local_;
+};
+
+TEST_F(SyncViewPage, CompareMarkSameAndRunChangeTheStatusesAndCounts) {
+  put(local_.path() / "both.txt", "same");
+  put(server_.home() / "both.txt", "SAME");
+  put(local_.path() / "docs/inner.txt", "12345");
+  put(server_.home() / "docs/inner.txt", "abcde");
+  put(local_.path() / "diff.txt", "abc");
+  put(server_.home() / "diff.txt", "abcdef");
+  put(local_.path() / "new.html", "<p>new</p>");
+  put(server_.home() / "srv.css", "body{}");
+  start_with_site();
+
+  click(".files-view .toolbar button", "Synchronise");
+  EXPECT_EQ(last_log("Comparison: 5 files, 1 with action"), "Comparison: 5 files, 1 with action");
+  settled("document.querySelector('.sync-view tbody tr')");
+  EXPECT_EQ(rows(), nlohmann::json({{"diff.txt", "Different (unknown)", "skip"},
+                                    {"new.html", "Local only", "upload"},
+                                    {"srv.css", "Server only", "skip"}}));
+  EXPECT_EQ(text_of(".sync-view .run"), "Run (1 ↑ · 0 ↓)");
+  EXPECT_EQ(text_of(".sync-view .mark-same"), "Mark same-size files as synchronised (2)");
+
+  // The two same-size files become the baseline and then show as synchronised.
+  click(".sync-view .mark-same");
+  settled("document.querySelector('.sync-view .mark-same').textContent.includes('(0)')");
+  click(".sync-view .toolbar label.check input");
+  when("document.querySelectorAll('.sync-view tbody tr').length === 5");
+  EXPECT_EQ(rows()[0], nlohmann::json({"both.txt", "Synchronised", "skip"}));
+  EXPECT_EQ(rows()[2], nlohmann::json({"docs/inner.txt", "Synchronised", "skip"}));
+  click(".sync-view .toolbar label.check input");
+
+  // Download the server-only file, delete the differing one on the server, upload the new one.
+  choose("srv.css", "download");
+  choose("diff.txt", "delRemote");
+  EXPECT_EQ(text_of(".sync-view .run"), "Run (1 ↑ · 1 ↓ · 1 ✕)");
+  click(".sync-view .run");
+  settled("document.querySelector('.sync-view .run').textContent.trim() === 'Run (1 ↑ · 0 ↓)'");
+  EXPECT_EQ(rows(), nlohmann::json({{"diff.txt", "Local only", "upload"}}));
+  EXPECT_NE(dialog_log().find("Move 0 file(s) to the recycle bin and permanently delete 1 "
+                              "file(s) on the server?\\n\\nServer: diff.txt"),
+            std::string::npos)
+      << dialog_log();
+  EXPECT_TRUE(fs::exists(server_.home() / "new.html"));
+  EXPECT_TRUE(fs::exists(local_.path() / "srv.css"));
+  EXPECT_FALSE(fs::exists(server_.home() / "diff.txt"));
+}
+
+}  // namespace
+}  // namespace sk::e2e
