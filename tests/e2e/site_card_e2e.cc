@@ -97,8 +97,9 @@ TEST_F(SiteCard, NewSiteIsTestedSavedWithItsPasswordInTheKeyringAndRemoved) {
   EXPECT_EQ(when("document.querySelector('.settings-card') === null"), true);
   EXPECT_EQ(stored_sites(), nlohmann::json::array());
   EXPECT_EQ(keyring().read(id).kind, SecretLookup::Kind::Missing);
-  EXPECT_NE(dialog_log().find("Remove site «Kundenshop» from the StageKeeper? Local files are kept."),
-            std::string::npos)
+  EXPECT_NE(
+      dialog_log().find("Remove site «Kundenshop» from the StageKeeper? Local files are kept."),
+      std::string::npos)
       << dialog_log();
 }
 
