@@ -53,8 +53,8 @@ bool read_escaped(std::string_view s, size_t& i, char end, std::u16string& out) 
       out += unescape(s, i);
       continue;
     }
-    if (c == '\\') ++i;  // "\" before a non-ASCII character stands for the character
-    append_utf8_char_as_utf16(s, i, out);
+    if (c == '\\' && ++i == s.size()) break;  // a "\" at the very end escapes nothing
+    append_utf8_char_as_utf16(s, i, out);  // "\" before a non-ASCII character: the character
   }
   return false;
 }

@@ -89,6 +89,15 @@ TEST(WineRegistry, UnreadableLinesArePassedOverAndAMissingFileIsEmpty) {
   EXPECT_TRUE(Registry::load("/nonexistent/user.reg").root().subkeys.empty());
 }
 
+TEST(WineRegistry, ABackslashAtTheVeryEndOfTheFileEndsTheLineUnread) {
+  for (const char* tail : {"[Software\\Sites\\", "\"Last\"=\"x\\", "\"Name\\"}) {
+    const std::string text = std::string("[K]\n\"Good\"=\"yes\"\n") + tail;
+    Registry reg = Registry::parse(text);
+    EXPECT_EQ(text_of(reg, "K", "Good"), "yes") << tail;
+    EXPECT_EQ(text_of(reg, "K", "Last"), "") << tail;
+  }
+}
+
 TEST(WineRegistry, FixtureNamesValuesWithABackslashInTheName) {
   Registry reg = Registry::load(test::exchange_data("user.reg"));
   const char* key = "Software\\Adobe\\Common\\12\\Sites\\-Site0";
