@@ -200,5 +200,40 @@ TEST_F(FilesAndEditor, AFileIsEditedSavedAndUploaded) {
       eventually([&] { return read_text(server_home_ / "index.html") == "Neu <h1>Hallo</h1>\n"; }));
 }
 
+TEST_F(FilesAndEditor, OpeningAServerFileReloadsItsCleanEditorCopy) {
+  ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
+  open_site();
+  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  js("[...document.querySelectorAll('.tabs > button')].find((b) => "
+     "b.textContent.startsWith('Files')).click();");
+  when(row("remote", "index.html"));
+  js(row("remote", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Server')");
+  EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Server</h1>\n");
+  EXPECT_EQ(dialog_log(), "") << "a clean copy is replaced without a question";
+}
+
+TEST_F(FilesAndEditor, OpeningAServerFileOverUnsavedChangesAsksFirst) {
+  ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
+  open_site({false});
+  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
+     "document.execCommand('insertText', false, 'Neu ');");
+  when("document.querySelector('.etab-name')?.textContent.includes('●')");
+  js("[...document.querySelectorAll('.tabs > button')].find((b) => "
+     "b.textContent.startsWith('Files')).click();");
+  when(row("remote", "index.html"));
+  js(row("remote", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  EXPECT_TRUE(eventually([&] { return !dialog_log().empty(); }));
+  auto question = nlohmann::json::parse(dialog_log());
+  EXPECT_EQ(question["text"], "index.html has unsaved changes. Overwrite with the server file?");
+  // Cancelled: the local copy and the edit stay.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Hallo</h1>\n");
+  EXPECT_EQ(js("return document.querySelector('.etab-name').textContent.includes('●');"), true);
+}
+
 }  // namespace
 }  // namespace sk::e2e
