@@ -72,11 +72,14 @@ class FilesAndEditor : public ViewsSession {
     ASSERT_NE(port_, 0) << "the FTP server did not start";
   }
 
-  void open_site(const nlohmann::json& answers = nlohmann::json::array()) {
+  void open_site(const nlohmann::json& answers = nlohmann::json::array(),
+                 const nlohmann::json& more_sites = nlohmann::json::array()) {
     nlohmann::json site = {{"id", kSiteId},       {"name", "Shop"},  {"localPath", local_.string()},
                            {"host", "127.0.0.1"}, {"port", port_},   {"user", kUser},
                            {"remotePath", "/"},   {"passive", true}, {"hasPassword", true}};
-    write_sites(nlohmann::json::array({site}));
+    nlohmann::json sites = nlohmann::json::array({site});
+    for (const auto& more : more_sites) sites.push_back(more);
+    write_sites(sites);
     start_page(answers);
     set_up_master();
     when(row("local", "index.html"));
@@ -233,6 +236,41 @@ TEST_F(FilesAndEditor, OpeningAServerFileOverUnsavedChangesAsksFirst) {
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Hallo</h1>\n");
   EXPECT_EQ(js("return document.querySelector('.etab-name').textContent.includes('●');"), true);
+}
+
+TEST_F(FilesAndEditor, AFileOpenThroughTwoOverlappingSitesKeepsItsTextUntilTheLastTabCloses) {
+  // A second site whose folder lies inside the first: css/site.css is one file with two keys.
+  nlohmann::json styles = {{"id", "5d0c2a4e-7f1b-4c8a-9e3d-2b6f8a1c0e22"},
+                           {"name", "Styles"},
+                           {"localPath", (local_ / "css").string()}};
+  open_site(nlohmann::json::array(), nlohmann::json::array({styles}));
+  js(row("local", "css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when(row("local", "css/site.css"));
+  js(row("local", "css/site.css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('body')");
+  js("[...document.querySelectorAll('.site')].find((b) => b.textContent.includes('Styles'))"
+     ".click();");
+  js("[...document.querySelectorAll('.tabs > button')]"
+     ".find((b) => b.textContent.startsWith('Files')).click();");
+  when(row("local", "site.css"));
+  js(row("local", "site.css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  EXPECT_EQ(when("document.querySelectorAll('.etab').length === 2 && "
+                 "document.querySelector('.etab.active')?.title"),
+            "site.css");
+  // Closing the second tab leaves the first one's text in place, still editable and saved.
+  js("document.querySelector('.etab.active .etab-close').click();");
+  when("document.querySelectorAll('.etab').length === 1");
+  js("[...document.querySelectorAll('.tabs > button')]"
+     ".find((b) => b.textContent.startsWith('Editor')).click();"
+     "document.querySelector('.etab-name').click();");
+  when(
+      "document.querySelector('.editor-view:not(.hidden) .view-lines')?.textContent"
+      ".includes('body')");
+  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
+     "document.execCommand('insertText', false, 'a ');");
+  when("document.querySelector('.etab-name')?.textContent.includes('●')");
+  press(".editor-tabs", "Save");
+  EXPECT_TRUE(eventually([&] { return read_text(local_ / "css" / "site.css") == "a body {}\n"; }));
 }
 
 }  // namespace
