@@ -86,6 +86,8 @@ class HostLoop : public MainThread {
         bool idle = jobs_idle();
         lock.lock();
         if (idle && queue_.empty() && outstanding_ == 0) return;
+        // Jobs still run: look again shortly instead of spinning on the satisfied wait above.
+        cv_.wait_for(lock, std::chrono::milliseconds(5), [this] { return !queue_.empty(); });
       }
     }
   }
