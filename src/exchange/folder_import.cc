@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "core/dir_stream.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
@@ -15,11 +16,6 @@
 
 namespace sk {
 namespace {
-
-struct CloseDir {
-  void operator()(DIR* d) const { closedir(d); }
-};
-using Dir = std::unique_ptr<DIR, CloseDir>;
 
 // A folder and not a symbolic link; asks the file system when the listing does not tell.
 bool is_plain_folder(DIR* dir, const dirent& entry) {
@@ -54,7 +50,7 @@ Site folder_site(const std::string& name, std::string path) {
 
 Result<std::vector<std::string>> plain_subfolders(const std::string& root) {
   if (has_nul(root)) return fail(root + ": " + invalid_argument_text());
-  Dir dir(opendir(root.c_str()));
+  DirStream dir(opendir(root.c_str()));
   if (!dir) return fail(root + ": " + os_error_text(errno));
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {

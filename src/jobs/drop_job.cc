@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/dir_stream.h"
 #include "core/unicode.h"
 #include "jobs/copy_name.h"
 #include "jobs/job_queue.h"
@@ -51,7 +52,7 @@ void scan_one(const Site& site, const std::string& path, const std::string& dest
 
 void scan_folder(const Site& site, const std::string& path, const std::string& target,
                  std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  DirStream dir(::opendir(path.c_str()));
   if (!dir) return;
   const std::string prefix = path.ends_with('/') ? path : path + "/";
   while (const struct dirent* entry = ::readdir(dir.get())) {

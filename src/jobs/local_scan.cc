@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/dir_stream.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
@@ -18,21 +19,6 @@ namespace sk {
 namespace {
 
 constexpr std::string_view kPartialSuffix = ".twpart";
-
-// Closes a directory stream when it leaves scope.
-class DirStream {
- public:
-  explicit DirStream(DIR* dir) : dir_(dir) {}
-  ~DirStream() {
-    if (dir_) ::closedir(dir_);
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 // The time and size of a file's metadata, or none when it is dated before 1970.
 std::optional<LocalFile> file_of(const struct stat& st) {

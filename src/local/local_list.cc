@@ -7,27 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/dir_stream.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
 
 namespace sk {
 namespace {
-
-// Closes a directory stream when it leaves scope.
-class DirStream {
- public:
-  explicit DirStream(DIR* dir) : dir_(dir) {}
-  ~DirStream() {
-    if (dir_) ::closedir(dir_);
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 FileEntry entry_from_stat(const char* name, const struct stat& st) {
   FileEntry e;
