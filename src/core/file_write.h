@@ -10,6 +10,10 @@
 
 namespace sk {
 
+// The ending of a file still being written (a download or an editor save in progress).
+// Scans and transfers skip such files.
+inline constexpr const char* kPartialSuffix = ".twpart";
+
 // Writes `content` to `tmp`, fsyncs it and renames it over `target`. The temporary file is
 // created or emptied. Errors are the system's texts ("... (os error n)"); on failure
 // `target` is untouched (a partly written `tmp` may remain and is reused next time).

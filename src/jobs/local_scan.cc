@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/dir_stream.h"
+#include "core/file_write.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
@@ -18,8 +19,6 @@
 namespace sk {
 namespace {
 
-constexpr std::string_view kPartialSuffix = ".twpart";
-
 // The time and size of a file's metadata, or none when it is dated before 1970.
 std::optional<LocalFile> file_of(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return std::nullopt;
@@ -27,8 +26,7 @@ std::optional<LocalFile> file_of(const struct stat& st) {
 }
 
 bool ends_with_partial_suffix(std::string_view name) {
-  return name.size() >= kPartialSuffix.size() &&
-         name.substr(name.size() - kPartialSuffix.size()) == kPartialSuffix;
+  return name.ends_with(kPartialSuffix);
 }
 
 // A folder still to list: its relative path and its path on disk.

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "core/file_write.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
 #include "jobs/job_control.h"
 
 namespace sk {
 
-inline constexpr const char* kPartialSuffix = ".twpart";
 inline constexpr const char* kCancelledText = "Abgebrochen";
 
 // Creates the target's missing parent folders, receives the file into "{target}.twpart" and

@@ -9,9 +9,6 @@
 
 namespace sk {
 
-// The suffix of temporary and partial files, which scans and transfers skip.
-inline constexpr const char* kPartialSuffix = ".twpart";
-
 // The whole file at `path` as text. Fails with the system's text when it cannot be read (a
 // folder included), and with "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet
 // werden" when its bytes are not UTF-8.
