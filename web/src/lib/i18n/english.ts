@@ -484,6 +484,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Zufallsquelle nicht verfügbar: {err}', 'Random source unavailable: {err}'],
   ['Befehl {name} ist abgebrochen: {err}', 'Command {name} was aborted: {err}'],
   ['Befehl {name} ist abgebrochen', 'Command {name} was aborted'],
+  ['Interner Fehler: {err}', 'Internal error: {err}'],
   // Texts of this build's page beyond the list above
   [
     'Es gibt ungespeicherte Änderungen im Editor. Trotzdem beenden?',

@@ -27,6 +27,7 @@ describe('translateMessage in English', () => {
     ['Zufallsquelle nicht verfügbar: Bad address (os error 14)', 'Random source unavailable: Bad address (os error 14)'],
     ['Befehl git_push ist abgebrochen: bad_alloc', 'Command git_push was aborted: bad_alloc'],
     ['Ungültige ID', 'Invalid ID'],
+    ['Interner Fehler: std::bad_alloc', 'Internal error: std::bad_alloc'],
     // The head before the first ": " decides; later parts are not tried.
     ['Unbekannt: Server meldet: 500', 'Unbekannt: Server meldet: 500'],
     [': Server meldet', ': Server meldet'],
