@@ -2,7 +2,7 @@
 // folder); classifying the rows and saving the history should take well under a second
 // together, and the back end's peak memory should stay under 150 MB.
 //
-// Part 1 classifies 50,000 synthetic rows of every kind and saves their history. Part 2
+// Step 1 classifies 50,000 synthetic rows of every kind and saves their history. Step 2
 // builds the same number of files on both sides (500 folders of 100 files) against a real
 // pyftpdlib server and runs the whole comparison, timing the walk and what follows it.
 // Usage: bench_compare [files]   (default 50000). Exit status 1 when a target is missed.
@@ -49,7 +49,7 @@ std::string rel_of(size_t i) {
   return "folder" + std::to_string(i / kFilesPerFolder) + "/file" + std::to_string(i) + ".html";
 }
 
-// Part 1: rows of every kind, classified and saved.
+// Step 1: rows of every kind, classified and saved.
 double classify_and_save(size_t files, const fs::path& data_dir) {
   sk::LocalScan local;
   sk::RemoteIndex remote;
@@ -78,7 +78,7 @@ void make_tree(const fs::path& root, size_t files) {
   }
 }
 
-// Part 2: the whole comparison against pyftpdlib; answers the time after the walk.
+// Step 2: the whole comparison against pyftpdlib; answers the time after the walk.
 double compare_real_tree(size_t files, const fs::path& data_dir) {
   sk::test::FtpServerProcess server;
   if (!server.running()) {
