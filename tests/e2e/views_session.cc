@@ -6,16 +6,9 @@
 #include <thread>
 
 #include "core/file_write.h"
+#include "fixtures/private_keyring.h"
 
 namespace sk::e2e {
-namespace {
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
-}
-
-}  // namespace
 
 std::string js_text(const std::string& text) {
   return nlohmann::json(text).dump();
@@ -23,10 +16,7 @@ std::string js_text(const std::string& text) {
 
 void ViewsSession::SetUp() {
   // Outside the private keyring these tests would replace the user's own master record.
-  if (std::getenv("STAGEKEEPER_TEST_KEYRING") == nullptr) {
-    if (in_ci()) FAIL() << "No private keyring: run inside scripts/with-keyring.sh";
-    GTEST_SKIP() << "No private keyring; run inside scripts/with-keyring.sh";
-  }
+  SK_REQUIRE_PRIVATE_KEYRING();
   AppSession::SetUp();
   keyring_ = make_secret_service_store();
   lock_.emplace(*keyring_);

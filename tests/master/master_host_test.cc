@@ -10,25 +10,18 @@
 
 #include "fixtures/host_process.h"
 #include "fixtures/master_entry_lock.h"
+#include "fixtures/private_keyring.h"
 #include "secrets/credential_store.h"
 
 namespace sk {
 namespace {
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
-}
 
 // Outside the private keyring these tests would replace the user's own master record, so
 // they skip there, and fail under CI, where the keyring must be present.
 class MasterThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("STAGEKEEPER_TEST_KEYRING") == nullptr) {
-      if (in_ci()) FAIL() << "No private keyring: run inside scripts/with-keyring.sh";
-      GTEST_SKIP() << "No private keyring; run inside scripts/with-keyring.sh";
-    }
+    SK_REQUIRE_PRIVATE_KEYRING();
     keyring = make_secret_service_store();
     lock.emplace(*keyring);
     ASSERT_TRUE(lock->held()) << "the keyring's master entry stayed busy";

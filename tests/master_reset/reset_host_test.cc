@@ -11,6 +11,7 @@
 #include "fixtures/host_process.h"
 #include "fixtures/https_stub.h"
 #include "fixtures/master_entry_lock.h"
+#include "fixtures/private_keyring.h"
 #include "master/reset.h"
 #include "secrets/credential_store.h"
 
@@ -22,20 +23,12 @@ using ::testing::Not;
 
 constexpr const char* kToken = "twrt-fedcba9876543210fedcba9876543210fedcba9876543210";
 
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
-}
-
 // Outside the private keyring this would replace the user's own master record, so it skips
 // there, and fails under CI, where the keyring must be present.
 class ResetThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("STAGEKEEPER_TEST_KEYRING") == nullptr) {
-      if (in_ci()) FAIL() << "No private keyring: run inside scripts/with-keyring.sh";
-      GTEST_SKIP() << "No private keyring; run inside scripts/with-keyring.sh";
-    }
+    SK_REQUIRE_PRIVATE_KEYRING();
     ASSERT_TRUE(stub.running()) << stub.error();
     keyring = make_secret_service_store();
     lock.emplace(*keyring);

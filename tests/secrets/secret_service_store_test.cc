@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/uuid.h"
+#include "fixtures/private_keyring.h"
 #include "secrets/credential_store.h"
 
 namespace sk {
@@ -21,11 +22,6 @@ std::string repeat(std::string_view piece, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += piece;
   return out;
-}
-
-bool in_ci() {
-  const char* ci = getenv("CI");
-  return ci != nullptr && *ci != '\0' && strcmp(ci, "false") != 0 && strcmp(ci, "0") != 0;
 }
 
 // The standard output of a shell command; the command must bound its own run time.
@@ -46,13 +42,7 @@ std::string run(const std::string& command) {
 class SecretServiceStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (getenv("STAGEKEEPER_TEST_KEYRING") == nullptr) {
-      if (in_ci()) {
-        FAIL() << "No private keyring: under CI the keyring tests must run inside "
-                  "scripts/with-keyring.sh (bash scripts/test does this)";
-      }
-      GTEST_SKIP() << "No private keyring; run inside scripts/with-keyring.sh";
-    }
+    SK_REQUIRE_PRIVATE_KEYRING();
     store_ = make_secret_service_store();
   }
 
