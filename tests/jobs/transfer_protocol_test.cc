@@ -170,5 +170,41 @@ TEST_F(TransferProtocol, AnUploadOfAVanishedFileFailsOnlyAfterThreeAttempts) {
   EXPECT_EQ(server.connections(), 3);  // each broken attempt drops its connection
 }
 
+// The size in the listing only sets the least a download must bring: a file that grew since
+// it was listed arrives whole, one that arrives shorter fails, however large the listed size.
+TEST_F(TransferProtocol, TheListedSizeIsTheLeastADownloadMustBring) {
+  struct Case {
+    const char* listed;
+    std::string sent;
+    const char* error;  // null: the file arrives whole
+  };
+  const Case cases[] = {
+      {"5", "hello", nullptr},
+      {"5", std::string(20000, 'g'), nullptr},
+      {"0", "not empty any more", nullptr},
+      {"100", "cut", "f.bin: Connection error: data ended after 3 of 100 bytes"},
+      {"9000000000000000000", "cut",
+       "f.bin: Connection error: data ended after 3 of 9000000000000000000 bytes"},
+  };
+  add_site(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    server.set_listing("/", std::string("-rw-r--r-- 1 u g ") + c.listed + " Jan 01 2024 f.bin\r\n");
+    server.on("RETR", [&](FakeFtpConn& conn, const std::string&) { conn.transfer(c.sent); });
+    fs::remove(jobs.local.path() / "f.bin");
+    const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["f.bin"]})");
+    auto final_event = jobs.final_json(id);
+    ASSERT_TRUE(final_event);
+    if (c.error == nullptr) {
+      EXPECT_EQ((*final_event)["state"], "done");
+      EXPECT_EQ(file_text(jobs.local.path() / "f.bin"), c.sent);
+    } else {
+      EXPECT_EQ((*final_event)["errors"], nlohmann::json::array({c.error}));
+      EXPECT_FALSE(fs::exists(jobs.local.path() / "f.bin"));
+    }
+    EXPECT_FALSE(fs::exists(jobs.local.path() / "f.bin.twpart"));
+  }
+}
+
 }  // namespace
 }  // namespace sk
