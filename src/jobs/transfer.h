@@ -21,8 +21,9 @@ inline constexpr const char* kCancelledText = "Abgebrochen";
 // Creates the target's missing parent folders, receives the file into "{target}.twpart" and
 // renames that over the target. A failed or cancelled transfer deletes the partial file and
 // leaves the target untouched; a failed rename keeps the partial file. No time is set.
-// With `listed_size`, data that ends before that many bytes is a failed transfer (a server
-// that closes the data early but still answers 226 would otherwise leave a cut-off file).
+// With `listed_size`, that much disk is reserved for the partial file first, and data that
+// ends before that many bytes is a failed transfer (a server that closes the data early but
+// still answers 226 would otherwise leave a cut-off file).
 FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
                         const std::string& local_target, JobControl& control,
                         std::optional<uint64_t> listed_size = std::nullopt);
