@@ -70,7 +70,7 @@ void AppSession::start_app(const std::vector<std::string>& env) {
       "NO_AT_BRIDGE=1",
       // Xvfb has no GPU: WebKit's DMA-BUF renderer would take a second or more per first frame.
       "WEBKIT_DISABLE_DMABUF_RENDERER=1",
-      // Xvfb has no GPU: WebKit's DMA-BUF renderer would take a second or more per first frame.
+      // The remote inspector WebKitWebDriver drives the main view through.
       "WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector),
   };
   // Without a session bus of the test, no bus is started for the application either.

@@ -26,6 +26,7 @@ bool eventually(const std::function<bool()>& condition, milliseconds timeout) {
 }
 
 TEST_F(AppSession, SplashShowsFirstAndTheMainWindowFollowsNoEarlierThanTheMinimumSplashTime) {
+  const auto launched = std::chrono::steady_clock::now();
   start_app();
   ASSERT_TRUE(x().wait([](auto& maps) { return first_map(maps, 520, 400) != nullptr; },
                        milliseconds(30000)))
@@ -50,9 +51,11 @@ TEST_F(AppSession, SplashShowsFirstAndTheMainWindowFollowsNoEarlierThanTheMinimu
                        milliseconds(30000)))
       << "no main window";
   const MapRecord main = *first_map(x().maps(), 1500, 920);
-  // The splash must have stayed for 1.6 s; the observer sees both maps with a few
-  // milliseconds of delay each, which the margin covers.
-  EXPECT_GE(main.seen - splash.seen, milliseconds(1600 - 100));
+  // The 1.6 s count from just before the splash is asked to show, which is after the launch;
+  // the splash itself appears some time after that (longer on a busy machine), so what the
+  // observer sees of the splash is only bounded loosely.
+  EXPECT_GE(main.seen - launched, milliseconds(1600));
+  EXPECT_GE(main.seen - splash.seen, milliseconds(800));
   EXPECT_TRUE(x().has_frame(main.window.id));
   EXPECT_EQ(x().min_size(main.window.id), std::make_pair(1000, 600));
   EXPECT_TRUE(eventually([&] { return x().viewable(520, 400).empty(); }, milliseconds(5000)))
