@@ -29,6 +29,11 @@ struct FaultCase {
   FaultSpec spec;
 };
 
+// Names the case in test output (instead of its bytes).
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
 // A file of one phase: where it must arrive, what it must hold, and what the target held
 // before (a failed transfer must leave exactly that).
 struct Expected {

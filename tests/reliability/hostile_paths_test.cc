@@ -70,6 +70,11 @@ struct HostileCommand {
   bool starts_job;   // answers a job id
 };
 
+// Names the case in test output (instead of its bytes).
+void PrintTo(const HostileCommand& command, std::ostream* out) {
+  *out << command.name;
+}
+
 class HostilePaths : public ::testing::TestWithParam<HostileCommand> {
  protected:
   void SetUp() override {
