@@ -11,7 +11,9 @@ namespace sk {
 
 // The status of `folder`. A folder outside any repository, a missing folder and a missing git
 // all give the not-a-repository record; a failing status run gives the record with only root
-// and remoteUrl. Fails only when git's output could not be read.
+// and remoteUrl. Fails only when git's output could not be read. root is git's top folder;
+// where `folder` is reached through a link, it is named by the ancestor of `folder` that leads
+// there, when there is one.
 Result<GitStatus> read_git_status(const std::string& folder);
 
 }  // namespace sk

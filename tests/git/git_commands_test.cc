@@ -134,6 +134,30 @@ TEST_F(GitCommands, StatusOfASubfolderListsOnlyItsFilesRelativeToTheTop) {
   EXPECT_EQ(s["files"][0]["path"], "www/in.txt");
 }
 
+// git names its top folder with links resolved; a site folder reached through a link still
+// finds itself below the top folder it is given, or gets git's own name for it.
+TEST_F(GitCommands, ASiteFolderReachedThroughALinkIsNamedBelowTheTopFolder) {
+  git_in(site_dir, {"init", "-q"});
+  write_text(site_dir / "www" / "in.txt", "x");
+  const fs::path to_repo = tmp.path() / "link-to-repo";
+  const fs::path to_www = tmp.path() / "link-to-www";
+  fs::create_directory_symlink(site_dir, to_repo);
+  fs::create_directory_symlink(site_dir / "www", to_www);
+
+  site = add_site((to_repo / "www").string() + "/");
+  auto s = status();
+  EXPECT_EQ(s["root"], to_repo.string());
+  ASSERT_EQ(s["files"].size(), 1u);
+  EXPECT_EQ(s["files"][0]["path"], "www/in.txt");
+
+  site = add_site(to_repo.string());
+  EXPECT_EQ(status()["root"], to_repo.string());
+
+  // No ancestor of the link leads to the top folder: git's name stays.
+  site = add_site(to_www.string());
+  EXPECT_EQ(status()["root"], fs::canonical(site_dir).string());
+}
+
 TEST_F(GitCommands, CommitStagesEverythingAndKeepsTheInnerMessage) {
   ok("git_init");
   // The add step warns about the line ends; only the commit's own report is the answer.
