@@ -15,6 +15,7 @@
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
+#include "ftp/fake_session_test.h"
 #include "ftp/print_entry.h"
 #include "ftp/utc_time.h"
 #include "secrets/credential_store.h"
@@ -86,28 +87,7 @@ TEST_F(RemoteListReal, FindsOneEntryByItsExactName) {
   EXPECT_FALSE(wrong_case->has_value());
 }
 
-class RemoteListFake : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Site site;
-    site.host = "127.0.0.1";
-    site.port = fake_.port();
-    site.user = "u";
-    site.passive = true;
-    auto conn = ftp_connect(site, std::string("pw"), *store_);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    conn_ = std::move(conn).value();
-    skip_ = fake_.transcript().size();
-  }
-  Lines Commands() const {
-    Lines all = fake_.transcript();
-    return Lines(all.begin() + static_cast<long>(skip_), all.end());
-  }
-  FakeFtpServer fake_;
-  std::shared_ptr<CredentialStore> store_ = make_memory_store();
-  PooledConn conn_;
-  size_t skip_ = 0;
-};
+class RemoteListFake : public test::FakeSessionTest {};
 
 TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
   fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {

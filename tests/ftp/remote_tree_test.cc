@@ -9,6 +9,7 @@
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
+#include "ftp/fake_session_test.h"
 #include "secrets/credential_store.h"
 
 namespace sk {
@@ -133,28 +134,7 @@ TEST_F(RemoteTreeReal, DeletingAFileAndMakingFolders) {
   EXPECT_EQ(created, (std::set<std::string>{"/new/x", "/new/x/y"}));
 }
 
-class RemoteTreeFake : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Site site;
-    site.host = "127.0.0.1";
-    site.port = fake_.port();
-    site.user = "u";
-    site.passive = true;
-    auto conn = ftp_connect(site, std::string("pw"), *store_);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    conn_ = std::move(conn).value();
-    skip_ = fake_.transcript().size();
-  }
-  Lines Commands() const {
-    Lines all = fake_.transcript();
-    return Lines(all.begin() + static_cast<long>(skip_), all.end());
-  }
-  FakeFtpServer fake_;
-  std::shared_ptr<CredentialStore> store_ = make_memory_store();
-  PooledConn conn_;
-  size_t skip_ = 0;
-};
+class RemoteTreeFake : public test::FakeSessionTest {};
 
 TEST_F(RemoteTreeFake, MissingParentsAreMadeOncePerJobWhateverTheAnswer) {
   fake_.on("MKD", [](FakeFtpConn& c, const std::string&) { c.send("550 Exists\r\n"); });
