@@ -40,14 +40,19 @@ Result<std::string> export_sites(const AppHandle&, const Args& args) {
   return reply_u64(std::move(count));
 }
 
-// The import's work under the site-list lock: decrypt, merge, sort. The outcome tells which
-// stored sites were replaced, also when a credential write stopped the merge.
+// The import's work: derive the key and decrypt with no lock held (a file's costs may take
+// seconds, and the main thread's commands take the site-list lock), then merge and sort under
+// the lock. The outcome tells which stored sites were replaced, also when a credential write
+// stopped the merge.
 Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text,
                                 std::string_view password) {
-  std::lock_guard<std::mutex> lock(state.sites->lock);
   auto payload = open_export_text(text, password);
   if (!payload) return std::move(payload).take_error();
-  MergeOutcome outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
+  MergeOutcome outcome;
+  {
+    std::lock_guard<std::mutex> lock(state.sites->lock);
+    outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
+  }
   wipe_export_payload(*payload);
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include "core/json_writer.h"
 #include "master/master_password.h"
 #include "secrets/wipe.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 namespace {
@@ -57,13 +58,12 @@ Result<std::string> master_lock(const AppHandle&, const Args& args) {
 }
 
 // The secret under `key` once the gate lets it out; the store is read only after the master
-// lock has been released. The master record's own entry is no site's and is never revealed.
+// lock has been released. The callers check the ids, so `key` never names the master record.
 Result<std::string> reveal(const BackendState& state, const std::string& key) {
   {
     std::lock_guard<std::mutex> hold(state.master->lock);
     if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
-  if (key == kMasterKey) return fail(kNoPasswordStored);
   auto secret = read_password(*state.secrets, key);
   if (!secret) return fail(kNoPasswordStored);
   std::string answer = json_string(*secret);
@@ -71,9 +71,13 @@ Result<std::string> reveal(const BackendState& state, const std::string& key) {
   return answer;
 }
 
+// The site id is checked first: one that cannot name a credential could name another secret
+// (the master record, or a login's entry through an id holding ":"). A login id is joined as
+// it is: behind a site id without ":" it can only name that site's logins.
 Result<std::string> ftp_password(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
+  if (!is_acceptable_record_id(site_id)) return fail(kInvalidId);
   return reveal(*state, site_id);
 }
 
@@ -81,6 +85,7 @@ Result<std::string> login_password(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(login_id, args.text("loginId"));
+  if (!is_acceptable_record_id(site_id)) return fail(kInvalidId);
   return reveal(*state, site_id + ":" + login_id);
 }
 

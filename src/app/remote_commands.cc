@@ -11,7 +11,9 @@
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "jobs/sync_history.h"
+#include "secrets/no_secrets.h"
 #include "sites/site_json.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 
@@ -36,7 +38,13 @@ Result<std::string> site_test(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site, args.record<Site>("site", site_from_value));
   SK_TRY_ARG(password, args.optional_text("password"));
-  return reply_text(test_site_connection(site, password, *state->secrets));
+  if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
+  // The stored password goes only to the server its site is saved with; a form that names
+  // another host, port or user logs in with what was typed, also when that is nothing.
+  auto saved = find_site(*state, site.id);
+  NoSecrets none;
+  CredentialStore& secrets = saved && same_ftp_account(*saved, site) ? *state->secrets : none;
+  return reply_text(test_site_connection(site, password, secrets));
 }
 
 // The remote path of `rel` on `conn`: below the remote root computed for this connection.

@@ -18,7 +18,9 @@ namespace sk {
 // Connects to `site` as sent (saved or not), lists its remote root and answers
 // "Verbunden. Site-Root {} enthält {} Einträge.", or fails with ftp_connect's text or
 // "Login ok, aber Site-Root {} nicht lesbar: {}". A missing or empty `password` reads the
-// one stored under the site's id. The connection is dropped without QUIT; nothing is retried.
+// one `store` holds under the site's id (site_test hands it a store without secrets unless
+// the site is saved with the same host, port and user). The connection is dropped without
+// QUIT; nothing is retried.
 // Blocks on the network: call it from a task.
 Result<std::string> test_site_connection(const Site& site,
                                          const std::optional<std::string>& password,

@@ -167,11 +167,6 @@ Result<std::string> app_ready(const AppHandle& app, const Args&) {
 
 }  // namespace
 
-bool is_acceptable_record_id(const std::string& id) {
-  return id != kMasterKey && id.find(':') == std::string::npos &&
-         id.find('\0') == std::string::npos;
-}
-
 void add_site_commands(CommandTable& table) {
   table.push_back({"app_ready", RunsOn::MainThread, app_ready});
   table.push_back({"sites_list", RunsOn::MainThread, sites_list});

@@ -5,13 +5,9 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "sites/site_secrets.h"  // kInvalidId and the id rule the commands apply
 
 namespace sk {
-
-inline constexpr const char* kInvalidId = "Ungültige ID";
-
-// A site or login id that may name a credential: not the master key, no ":" and no NUL.
-bool is_acceptable_record_id(const std::string& id);
 
 void add_site_commands(CommandTable& table);
 

@@ -6,6 +6,7 @@
 #include "core/file_write.h"
 #include "core/os_error.h"
 #include "sites/site_list.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 
@@ -24,6 +25,7 @@ Status save_sites(const BackendState& state) {
 }
 
 Result<Site> find_site(const BackendState& state, const std::string& id) {
+  if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   std::lock_guard<std::mutex> lock(state.sites->lock);
   for (const auto& s : state.sites->sites)
     if (s.id == id) return s;

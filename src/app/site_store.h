@@ -17,7 +17,9 @@ inline constexpr const char* kSiteNotFound = "Site nicht gefunden";
 // The error is the system's text.
 Status save_sites(const BackendState& state);
 
-// A copy of the first site with exactly this id, or "Site nicht gefunden".
+// A copy of the first site with exactly this id, or "Site nicht gefunden". An id that cannot
+// name a credential (sites/site_secrets.h) is refused with "Ungültige ID" before the list is
+// looked at, so no command reaches a site's stored secrets through such an id.
 Result<Site> find_site(const BackendState& state, const std::string& id);
 
 }  // namespace sk

@@ -5,6 +5,7 @@
 #include "exchange/export_envelope.h"
 #include "secrets/wipe.h"
 #include "sites/site_json.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 namespace {
@@ -28,8 +29,14 @@ ExportPayload collect_export_payload(const std::vector<Site>& sites, CredentialS
   for (const Site& site : sites) {
     ExportSite e;
     e.site = clone_site(site);
+    // An id that cannot name a site's credential would read another secret: none is taken.
+    if (!is_acceptable_record_id(site.id)) {
+      payload.sites.push_back(std::move(e));
+      continue;
+    }
     e.password = read_password(store, site.id);
     for (const Login& login : site.logins) {
+      if (!is_acceptable_record_id(login.id)) continue;
       auto secret = read_password(store, site.id + ":" + login.id);
       if (secret) e.login_passwords.emplace_back(login.id, std::move(*secret));
     }

@@ -11,19 +11,23 @@
 #include "secrets/wipe.h"
 #include "sites/site_json.h"
 #include "sites/site_list.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 namespace {
 
 bool names_a_credential(const std::string& id) {
-  return !id.empty() && id != kMasterKey && id.find(':') == std::string::npos &&
-         id.find('\0') == std::string::npos;
+  return !id.empty() && is_acceptable_record_id(id);
+}
+
+bool brings_password(const ExportSite& entry) {
+  return entry.password && !entry.password->empty();
 }
 
 // Stores the entry's secrets under `id` and sets the flags of what was stored.
 Status store_secrets(Site& record, const ExportSite& entry, const std::string& id,
                      CredentialStore& store) {
-  if (entry.password && !entry.password->empty()) {
+  if (brings_password(entry)) {
     if (auto st = store_password(store, id, *entry.password); !st) return st;
     record.hasPassword = true;
   }
@@ -81,6 +85,14 @@ MergeOutcome merge_export_sites(std::vector<Site>& sites, const ExportPayload& p
     }
     if (!target) target = find_site_index_by_path(sites, record.localPath);
     if (target) record.id = sites[*target].id;
+    if (target && !same_ftp_account(sites[*target], record) && !brings_password(entry)) {
+      // The stored password was given for the old server; it must not reach the new one.
+      if (auto st = store.remove(record.id); !st) {
+        out.failure = std::move(st).take_error();
+        break;
+      }
+      record.hasPassword = false;
+    }
     if (auto st = store_secrets(record, entry, record.id, store); !st) {
       out.failure = std::move(st).take_error();
       break;

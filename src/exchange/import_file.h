@@ -1,8 +1,8 @@
 // Reading an export file back: the file's text, the payload decrypted with the export password
 // (each refusal with its own text, in a fixed order), and the merge of its sites into a site
-// list with their secrets written to the credential store. The caller holds the site-list lock
-// around open_export_text and merge_export_sites and saves the list afterwards.
-// Blocking (key derivation): call it on a worker thread.
+// list with their secrets written to the credential store. open_export_text derives the key
+// and takes no lock: call it on a worker thread before the site-list lock is taken. The caller
+// holds that lock around merge_export_sites only and saves the list afterwards.
 #pragma once
 
 #include <optional>
@@ -39,6 +39,9 @@ struct MergeOutcome {
 // that, the same normalised local folder) is replaced in place and keeps its id, any other is
 // appended. An id that cannot name a credential (empty, "__master__", with ":" or NUL) is
 // replaced by a new one and matched by folder only. Passwords are stored under the final ids.
+// A replaced site whose host, port or user changes loses its stored password (and
+// `hasPassword`) unless the entry brings a password of its own; a failed removal ends the
+// merge like a failed write.
 // The list is sorted afterwards, also when a credential write ended the merge.
 MergeOutcome merge_export_sites(std::vector<Site>& sites, const ExportPayload& payload,
                                 CredentialStore& store);

@@ -3,6 +3,7 @@
 #include "core/unicode.h"
 #include "ftp/resolve.h"
 #include "secrets/wipe.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 
@@ -33,6 +34,7 @@ std::optional<std::string> quoted_directory(std::string_view reply_text) {
 
 Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string>& password,
                                CredentialStore& store) {
+  if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);  // would name another secret
   const std::string host = trim_white_space(site.host);
   if (host.empty()) return fail("Kein FTP-Host eingetragen");
   const uint16_t port = site.port == 0 ? 21 : site.port;

@@ -8,14 +8,21 @@
 #include "master/secret_hash.h"
 
 namespace sk {
+namespace {
+
+// How often a change looks again when the record changed while it was verifying.
+constexpr int kRecordAttempts = 3;
+
+}  // namespace
 
 Status setup_master(MasterState& master, CredentialStore& store, const std::string& password,
                     const std::string& email) {
-  std::lock_guard<std::mutex> hold(master.lock);
   if (load_master(store)) return fail(kMasterAlreadySet);
   if (auto st = validate_master_input(password, email); !st) return st;
-  auto hash = hash_secret(password);
+  auto hash = hash_secret(password);  // no lock held: the status command must answer meanwhile
   if (!hash) return std::move(hash).take_error();
+  std::lock_guard<std::mutex> hold(master.lock);
+  if (load_master(store)) return fail(kMasterAlreadySet);  // set up meanwhile
   Stored record{std::move(*hash), trim_white_space(email), std::nullopt};
   if (auto st = save_stored(store, record); !st) return st;
   open_unlock_window(master);
@@ -23,10 +30,12 @@ Status setup_master(MasterState& master, CredentialStore& store, const std::stri
 }
 
 Status unlock_master(MasterState& master, CredentialStore& store, const std::string& password) {
-  std::lock_guard<std::mutex> hold(master.lock);
+  // Unlocking writes nothing: a record changed while the password is verified needs no second
+  // look, since every change opens the window itself.
   auto record = load_master(store);
   if (!record) return fail(kNoMaster);
   if (!verify_secret(password, record->hash)) return fail(kWrongMaster);
+  std::lock_guard<std::mutex> hold(master.lock);
   open_unlock_window(master);
   return {};
 }
@@ -34,25 +43,35 @@ Status unlock_master(MasterState& master, CredentialStore& store, const std::str
 Status change_master(MasterState& master, CredentialStore& store, const std::string& current,
                      const std::optional<std::string>& password,
                      const std::optional<std::string>& email) {
-  std::lock_guard<std::mutex> hold(master.lock);
-  auto record = load_master(store);
-  if (!record) return fail(kNoMaster);
-  if (!verify_secret(current, record->hash)) return fail(kWrongMaster);
-  std::string new_email = email ? trim_white_space(*email) : std::string();
-  if (new_email.empty()) new_email = record->email;
-  const bool new_password = password && !password->empty();
-  if (auto st = validate_master_input(new_password ? *password : current, new_email); !st)
-    return st;
-  if (new_password) {
-    auto hash = hash_secret(*password);
-    if (!hash) return std::move(hash).take_error();
-    record->hash = std::move(*hash);
+  for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
+    // Verify and hash with no lock held, then change the record under the lock only if it is
+    // still the one `current` was verified against.
+    auto seen = load_master(store);
+    if (!seen) return fail(kNoMaster);
+    if (!verify_secret(current, seen->hash)) return fail(kWrongMaster);
+    std::string new_email = email ? trim_white_space(*email) : std::string();
+    if (new_email.empty()) new_email = seen->email;
+    const bool new_password = password && !password->empty();
+    if (auto st = validate_master_input(new_password ? *password : current, new_email); !st)
+      return st;
+    std::string hash = seen->hash;
+    if (new_password) {
+      auto made = hash_secret(*password);
+      if (!made) return std::move(made).take_error();
+      hash = std::move(*made);
+    }
+    std::lock_guard<std::mutex> hold(master.lock);
+    auto record = load_master(store);
+    if (!record) return fail(kNoMaster);
+    if (record->hash != seen->hash || record->email != seen->email) continue;
+    record->hash = std::move(hash);
+    record->email = std::move(new_email);
+    record->reset.reset();
+    if (auto st = save_stored(store, *record); !st) return st;
+    open_unlock_window(master);
+    return {};
   }
-  record->email = std::move(new_email);
-  record->reset.reset();
-  if (auto st = save_stored(store, *record); !st) return st;
-  open_unlock_window(master);
-  return {};
+  return fail(kWrongMaster);
 }
 
 MasterStatus read_master_status(MasterState& master, CredentialStore& store) {

@@ -1,9 +1,10 @@
 // The bodies of the master-password commands: set up, unlock, change, and the status the
-// page polls. Each takes the master lock itself and holds it for its whole run (hashing and
-// credential-store access included), so two of them never interleave their use of the
-// record; nothing else is locked meanwhile. setup_master, unlock_master and change_master
-// hash with Argon2: run them on the task pool. read_master_status reads the store once and
-// may run on the main thread.
+// page polls. Hashing and verifying (Argon2) run with no lock held, so the status command on
+// the main thread never waits for them; each command takes the master lock only to check that
+// the record is still the one it verified against, write it and open the window. Nothing else
+// is locked meanwhile. setup_master, unlock_master and change_master hash with Argon2: run
+// them on the task pool. read_master_status reads the store once and may run on the main
+// thread.
 #pragma once
 
 #include <optional>
@@ -35,7 +36,9 @@ Status unlock_master(MasterState& master, CredentialStore& store, const std::str
 
 // After `current` verifies: a non-empty `password` replaces the password and an `email` that
 // is not empty after trimming replaces the address; what is in force afterwards must meet the
-// input rules. Drops a pending reset, stores the record and opens the window.
+// input rules. Drops a pending reset, stores the record and opens the window. When another
+// command changed the password or address meanwhile, `current` is verified again against the
+// new record (a few times at most, then kWrongMaster).
 Status change_master(MasterState& master, CredentialStore& store, const std::string& current,
                      const std::optional<std::string>& password,
                      const std::optional<std::string>& email);

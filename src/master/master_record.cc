@@ -5,6 +5,7 @@
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
+#include "master/phc_string.h"
 #include "secrets/wipe.h"
 
 namespace sk {
@@ -82,6 +83,13 @@ Result<std::optional<Reset>> read_reset(JsonSource& src) {
   return std::optional<Reset>(std::move(reset));
 }
 
+// False for a PHC string whose costs are beyond the bounds. A string that does not parse is
+// no cost at all: it verifies nothing.
+bool costs_bounded(const std::string& hash) {
+  auto h = parse_phc(hash);
+  return !h || within_cost_bounds(*h);
+}
+
 }  // namespace
 
 Result<Stored> read_stored(std::string_view text) {
@@ -100,6 +108,8 @@ Result<Stored> read_stored(std::string_view text) {
   if (!st) return std::move(st).take_error();
   if (!seen[0] || !seen[1]) return fail("missing field of the master record");
   if (auto end = src.finish(); !end) return std::move(end).take_error();
+  if (!costs_bounded(record.hash) || (record.reset && !costs_bounded(record.reset->hash)))
+    return fail("hash costs beyond the bounds");
   return record;
 }
 

@@ -1,8 +1,8 @@
 // The master record: the hash of the master password, the address that reset codes go to,
 // and the pending reset code, kept as compact JSON in the credential-store entry
 // "__master__". Plain functions without locks: the master commands call them while they hold
-// the master lock (master/master_state.h), so that a read-change-write of the record is
-// never interleaved. Safe from any thread.
+// the master lock (master/master_state.h) for the change and write of the record, and check
+// that the record is still the one they verified against. Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@ struct Reset {
   std::string hash;     // PHC string of the six-digit code
   int64_t expires = 0;  // last accepted second, Unix time (UTC)
   uint8_t tries = 0;    // wrong codes entered against this reset
+
+  bool operator==(const Reset&) const = default;
 };
 
 struct Stored {
@@ -30,8 +32,9 @@ struct Stored {
 
 // The record in `text`. Keys may come in any order, keys of other names are skipped and a
 // missing "reset" means none; a missing, repeated or ill-typed "hash", "email" (or "hash",
-// "expires", "tries" of a reset), or anything after the object, makes it unreadable. The
-// failure's text is for nobody's eyes.
+// "expires", "tries" of a reset), anything after the object, or a hash (of the password or of
+// the reset) naming Argon2 costs beyond the bounds of master/phc_string.h makes it unreadable.
+// The failure's text is for nobody's eyes.
 Result<Stored> read_stored(std::string_view text);
 
 // The record as compact JSON: {"hash":..,"email":..,"reset":null|{"hash":..,"expires":..,

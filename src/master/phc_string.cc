@@ -120,4 +120,9 @@ std::string format_phc(const PhcHash& h) {
          base64_unpadded_encode(h.hash.data(), h.hash.size());
 }
 
+bool within_cost_bounds(const PhcHash& h) {
+  return h.m_cost <= kMaxArgon2MemoryCost && h.t_cost <= kMaxArgon2TimeCost &&
+         h.p_cost <= kMaxArgon2Lanes;
+}
+
 }  // namespace sk

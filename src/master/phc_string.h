@@ -30,6 +30,16 @@ struct PhcHash {
   std::vector<uint8_t> hash;
 };
 
+// The highest costs a stored hash may name (those an export file may name, too). A hash
+// beyond them would make a verification take minutes or gigabytes; it verifies nothing, and a
+// master record holding one reads as damaged.
+inline constexpr uint32_t kMaxArgon2MemoryCost = 1048576;  // KiB: 1 GiB
+inline constexpr uint32_t kMaxArgon2TimeCost = 16;
+inline constexpr uint32_t kMaxArgon2Lanes = 16;
+
+// True when `h` names costs within the bounds above.
+bool within_cost_bounds(const PhcHash& h);
+
 // The hash described by `text`, or none when the text does not parse or a value breaks the
 // limits: m at least 8 and at least 8 * p, t at least 1, p from 1 to 16777215, keyid at most 8
 // and data at most 32 bytes, a salt of at least 8 bytes, a hash of 10 to 64 bytes.

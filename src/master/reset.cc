@@ -20,6 +20,9 @@
 namespace sk {
 namespace {
 
+// How often a reset looks again when the record changed while the code was verified.
+constexpr int kResetAttempts = 3;
+
 Result<uint32_t> random_u32() {
   uint8_t b[4];
   size_t got = 0;
@@ -114,29 +117,46 @@ Result<std::string> send_reset_code(MasterState& master, CredentialStore& store,
 
 Status reset_with_code(MasterState& master, CredentialStore& store, const std::string& code,
                        const std::string& password, const WallClock& now) {
-  std::lock_guard<std::mutex> hold(master.lock);
-  auto record = load_master(store);
-  if (!record) return fail(kNoMaster);
-  if (!record->reset) return fail(kNoResetPending);
-  Reset& reset = *record->reset;
-  if (now() > reset.expires || reset.tries >= kResetMaxTries) {
+  for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+    // The code is verified and the new password hashed with no lock held; the lock is taken
+    // only to change the record, and only while its reset is still the one looked at.
+    auto seen = load_master(store);
+    if (!seen) return fail(kNoMaster);
+    if (!seen->reset) return fail(kNoResetPending);
+    const Reset reset = *seen->reset;
+    if (now() > reset.expires || reset.tries >= kResetMaxTries) {
+      std::lock_guard<std::mutex> hold(master.lock);
+      auto record = load_master(store);
+      if (!record) return fail(kNoMaster);
+      if (record->reset != seen->reset) continue;
+      record->reset.reset();
+      if (auto st = save_stored(store, *record); !st) return st;
+      return fail(kResetExpired);
+    }
+    const bool right = verify_secret(trim_white_space(code), reset.hash);
+    std::string hash;
+    if (right) {
+      if (auto st = validate_master_input(password, seen->email); !st) return st;
+      auto made = hash_secret(password);
+      if (!made) return std::move(made).take_error();
+      hash = std::move(*made);
+    }
+    std::lock_guard<std::mutex> hold(master.lock);
+    auto record = load_master(store);
+    if (!record) return fail(kNoMaster);
+    if (record->reset != seen->reset || record->email != seen->email) continue;
+    if (!right) {
+      ++record->reset->tries;
+      if (auto st = save_stored(store, *record); !st) return st;
+      return fail(kWrongCode);
+    }
+    record->hash = std::move(hash);
     record->reset.reset();
     if (auto st = save_stored(store, *record); !st) return st;
-    return fail(kResetExpired);
+    open_unlock_window(master);
+    return {};
   }
-  if (!verify_secret(trim_white_space(code), reset.hash)) {
-    ++reset.tries;
-    if (auto st = save_stored(store, *record); !st) return st;
-    return fail(kWrongCode);
-  }
-  if (auto st = validate_master_input(password, record->email); !st) return st;
-  auto hash = hash_secret(password);
-  if (!hash) return std::move(hash).take_error();
-  record->hash = std::move(*hash);
-  record->reset.reset();
-  if (auto st = save_stored(store, *record); !st) return st;
-  open_unlock_window(master);
-  return {};
+  return fail(kWrongCode);
 }
 
 }  // namespace sk

@@ -76,7 +76,7 @@ Result<std::string> hash_secret(std::string_view secret) {
 
 bool verify_secret(std::string_view secret, std::string_view phc) {
   auto h = parse_phc(phc);
-  if (!h) return false;
+  if (!h || !within_cost_bounds(*h)) return false;
   std::vector<uint8_t> out(h->hash.size());
   if (!compute(secret, *h, out)) return false;
   bool same = CRYPTO_memcmp(out.data(), h->hash.data(), out.size()) == 0;

@@ -17,8 +17,9 @@ namespace sk {
 Result<std::string> hash_secret(std::string_view secret);
 
 // True when `secret` hashes to the hash of `phc` under the variant, version, costs, salt and
-// associated data that `phc` itself names. A string that does not parse, or whose values
-// are out of range, verifies nothing. Never fails otherwise.
+// associated data that `phc` itself names. A string that does not parse, whose values are out
+// of range or whose costs are beyond the bounds of phc_string.h, verifies nothing (and costs
+// nothing). Never fails otherwise.
 bool verify_secret(std::string_view secret, std::string_view phc);
 
 }  // namespace sk

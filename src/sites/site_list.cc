@@ -9,7 +9,9 @@
 #include "core/json_writer.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
+#include "core/uuid.h"
 #include "sites/site_json.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 
@@ -32,6 +34,16 @@ Result<std::vector<Site>> parse_site_list(std::string_view text) {
   return sites;
 }
 
+void renew_reserved_ids(std::vector<Site>& sites) {
+  for (Site& site : sites) {
+    if (is_acceptable_record_id(site.id)) continue;
+    site.id = new_uuid_v4();
+    // Nothing is stored under the new id.
+    site.hasPassword = false;
+    for (Login& login : site.logins) login.hasPassword = false;
+  }
+}
+
 SiteListLoad load_site_list(const std::filesystem::path& data_dir) {
   SiteListLoad out;
   auto text = read_file(data_dir / kSitesFileName);
@@ -50,6 +62,7 @@ SiteListLoad load_site_list(const std::filesystem::path& data_dir) {
     return out;
   }
   out.sites = std::move(*sites);
+  renew_reserved_ids(out.sites);
   return out;
 }
 

@@ -25,9 +25,16 @@ struct SiteListLoad {
   bool broken = false;
 };
 
-// Reads "sites.json" of `data_dir`, all or nothing: any failure gives an empty list.
+// Reads "sites.json" of `data_dir`, all or nothing: any failure gives an empty list. A record
+// whose id cannot name a credential (sites/site_secrets.h) is given a fresh id, as
+// renew_reserved_ids does.
 SiteListLoad load_site_list(const std::filesystem::path& data_dir);
 std::vector<Site> load_sites(const std::filesystem::path& data_dir);
+
+// Gives every site whose id cannot name a credential ("__master__", with ":" or NUL) a new
+// UUID v4 and clears its password flags, so that no site carries a credential key it does
+// not own. Other records are left as they are.
+void renew_reserved_ids(std::vector<Site>& sites);
 
 // Parses the whole file text; the error is the reader's message with its position.
 Result<std::vector<Site>> parse_site_list(std::string_view text);

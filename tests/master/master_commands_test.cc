@@ -147,8 +147,10 @@ TEST_F(MasterCommands, RevealsStoredPasswordsWhileUnlockedAndSlidesTheWindow) {
   time.advance(minutes(9));  // 18 minutes after the unlock, 9 after the last reveal
   EXPECT_EQ(err("ftp_password", R"({"siteId":"keine-site"})"), "Kein Passwort gespeichert");
   EXPECT_EQ(h.state().master->unlocked_until, time.now() + seconds(600));
-  // The master record is no site's password.
-  EXPECT_EQ(err("ftp_password", R"({"siteId":"__master__"})"), "Kein Passwort gespeichert");
+  // The master record is no site's password, nor is a login's entry.
+  EXPECT_EQ(err("ftp_password", R"({"siteId":"__master__"})"), "Ungültige ID");
+  EXPECT_EQ(err("ftp_password", R"({"siteId":"s1:l:1"})"), "Ungültige ID");
+  EXPECT_EQ(err("login_password", R"({"siteId":"s1:l","loginId":"1"})"), "Ungültige ID");
   control->unreachable = true;
   EXPECT_EQ(err("login_password", R"({"siteId":"s1","loginId":"l:1"})"),
             "Kein Passwort gespeichert");

@@ -1,0 +1,23 @@
+#include "sites/site_secrets.h"
+
+#include <cstdint>
+
+namespace sk {
+namespace {
+
+constexpr const char* kMasterRecordKey = "__master__";  // the credential key of the master record
+
+uint16_t effective_port(const Site& site) { return site.port == 0 ? 21 : site.port; }
+
+}  // namespace
+
+bool is_acceptable_record_id(const std::string& id) {
+  return id != kMasterRecordKey && id.find(':') == std::string::npos &&
+         id.find('\0') == std::string::npos;
+}
+
+bool same_ftp_account(const Site& a, const Site& b) {
+  return a.host == b.host && effective_port(a) == effective_port(b) && a.user == b.user;
+}
+
+}  // namespace sk

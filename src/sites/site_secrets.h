@@ -1,0 +1,24 @@
+// The rules that tie a stored secret to its site: which ids may name a credential-store entry
+// (never the master record's key, never one holding ":" or NUL, which would name a login's
+// entry or no valid key), and which server a site's stored FTP password belongs to.
+// Pure functions; any thread.
+#pragma once
+
+#include <string>
+
+#include "sites/site.h"
+
+namespace sk {
+
+inline constexpr const char* kInvalidId = "Ungültige ID";
+
+// A site or login id that may name a credential: not "__master__", no ":" and no NUL.
+// The empty id passes (it names a site not saved yet).
+bool is_acceptable_record_id(const std::string& id);
+
+// True when `a` and `b` log in to the same account of the same server: equal host and user,
+// and equal port once 0 is read as 21. A site's stored password goes only where its stored
+// record points.
+bool same_ftp_account(const Site& a, const Site& b);
+
+}  // namespace sk
