@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char* kMasterRecordKey = "__master__";  // the credential key of the master record
 
-uint16_t effective_port(const Site& site) { return site.port == 0 ? 21 : site.port; }
+uint16_t effective_port(const Site& site) {
+  return site.port == 0 ? 21 : site.port;
+}
 
 }  // namespace
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/json_reader.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
 #include "ftp/pool.h"
 #include "secrets/credential_store.h"
+#include "sites/site_json.h"
 
 namespace sk {
 namespace {
@@ -70,6 +72,11 @@ TEST_F(SiteTest, WrongPasswordIsALoginFailure) {
 
 TEST_F(SiteTest, MissingNullOrEmptyPasswordUsesTheStoredOne) {
   ASSERT_TRUE(store_password(*h_.state().secrets, "s-1", server_.options().password).ok());
+  {
+    // The site is saved with the server the form names, so its stored password may go there.
+    std::lock_guard<std::mutex> hold(h_.state().sites->lock);
+    h_.state().sites->sites.push_back(*site_from_value(*parse_json(SiteJson())));
+  }
   for (const std::string& member :
        {std::string(), std::string(R"(,"password":null)"), std::string(R"(,"password":"")")}) {
     EXPECT_EQ(Call(SiteJson(), member), "\"Verbunden. Site-Root / enthält 3 Einträge.\"") << member;
