@@ -71,7 +71,8 @@ Result<std::string> reply_u64(Result<uint64_t> n) {
   return std::to_string(*n);
 }
 
-bool invoke_handler(const AppHandle& app, const BackendState* state, Request request, Reply reply) {
+bool invoke_handler(const AppHandle& app, const BackendState* state, Request request,
+                    Reply reply) {
   const auto& index = command_index();
   auto it = index.find(request.command);
   if (it == index.end()) return false;
@@ -84,8 +85,8 @@ bool invoke_handler(const AppHandle& app, const BackendState* state, Request req
   // The state lives for the whole process; the task holds its own copy of the handles.
   std::optional<BackendState> state_copy;
   if (state) state_copy = *state;
-  app.tasks->post([&command, app, state_copy = std::move(state_copy), request = std::move(request),
-                   reply = std::move(reply)] {
+  app.tasks->post([&command, app, state_copy = std::move(state_copy),
+                   request = std::move(request), reply = std::move(reply)] {
     Args args(request.command, request.payload, state_copy ? &*state_copy : nullptr);
     reply(run_guarded(command, app, args));
   });

@@ -52,8 +52,7 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
     if (it != list.end()) {
       site.hasPassword = site.hasPassword || it->hasPassword;
       site.logins = it->logins;  // logins change only through the login commands
@@ -124,8 +123,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
     if (it == list.end()) return fail(kSiteNotFound);
     auto& logins = it->logins;
     auto lt = std::find_if(logins.begin(), logins.end(),
@@ -152,8 +150,7 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
     if (it == list.end()) return fail(kSiteNotFound);
     std::erase_if(it->logins, [&](const Login& l) { return l.id == login_id; });
     copy = *it;
