@@ -15,6 +15,7 @@
 #include "exchange/import_file.h"
 #include "exchange_files.h"
 #include "fixtures/command_harness.h"
+#include "fixtures/ftp_server_fake.h"
 #include "ftp/pools.h"
 #include "master/master_state.h"
 #include "secrets/memory_store.h"
@@ -212,6 +213,72 @@ TEST_F(ExchangeCommands, ImportMatchesByIdThenByNormalisedFolder) {
   std::lock_guard<std::mutex> lock(h.state().pools->lock);
   EXPECT_TRUE(h.state().pools->by_site.count("shop-1"));
   EXPECT_TRUE(h.state().pools->by_site.count("keep-1"));
+}
+
+TEST_F(ExchangeCommands, ReplacingASiteWithAnotherServerDropsItsStoredPassword) {
+  // The file's record matches the stored site by folder; its server decides whether the
+  // stored password still belongs to it.
+  struct Case {
+    const char* name;
+    const char* server;    // the file record's host, port and user
+    const char* password;  // the entry's "password" member, or ""
+    std::optional<std::string> secret_after;
+    bool has_password_after;
+  };
+  const std::vector<Case> cases = {
+      {"another host", R"("host":"new.example.test","port":21,"user":"u")", "", std::nullopt,
+       false},
+      {"another port", R"("host":"old.example.test","port":2121,"user":"u")", R"("password":"",)",
+       std::nullopt, false},
+      {"another user", R"("host":"old.example.test","port":21,"user":"v")", R"("password":null,)",
+       std::nullopt, false},
+      {"the same server", R"("host":"old.example.test","port":21,"user":"u")", "", "old-secret",
+       true},
+      {"another host with its own password", R"("host":"new.example.test","port":21,"user":"u")",
+       R"("password":"new-secret",)", "new-secret", true},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(h.state().sites->lock);
+      h.state().sites->sites.clear();
+    }
+    Site shop = named("shop-1", "Shop", "/srv/shop");
+    shop.host = "old.example.test";
+    shop.port = 21;
+    shop.user = "u";
+    shop.hasPassword = true;
+    add(shop);
+    ASSERT_TRUE(store_password(*h.state().secrets, "shop-1", "old-secret").ok());
+    auto r = import_entries(std::string(R"({"site":{"id":"foreign","name":"Shop","localPath":)"
+                                        R"("/srv/shop","hasPassword":true,)") +
+                            c.server + "}," + c.password + R"("loginPasswords":{}})");
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
+    EXPECT_EQ(*r, R"({"added":0,"updated":1,"skipped":0})") << c.name;
+    EXPECT_EQ(secret("shop-1"), c.secret_after) << c.name;
+    ASSERT_EQ(sites().size(), 1u);
+    EXPECT_EQ(sites()[0].hasPassword, c.has_password_after) << c.name;
+  }
+}
+
+TEST_F(ExchangeCommands, AfterAnImportThatMovesASiteTheNextListingSendsNoOldPassword) {
+  test::FakeFtpServer fake;
+  Site shop = named("shop-1", "Shop", "/srv/shop");
+  shop.host = "127.0.0.2";
+  shop.user = "u";
+  shop.hasPassword = true;
+  add(shop);
+  ASSERT_TRUE(store_password(*h.state().secrets, "shop-1", "old-secret").ok());
+  auto r = import_entries(R"({"site":{"id":"shop-1","name":"Shop","localPath":"/srv/shop",)"
+                          R"("host":"127.0.0.1","port":)" +
+                          std::to_string(fake.port()) +
+                          R"(,"user":"u","passive":true,"hasPassword":true},"loginPasswords":{}})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  (void)h.call("remote_list", R"({"siteId":"shop-1","rel":""})");
+  std::vector<std::string> passes;
+  for (const std::string& line : fake.transcript())
+    if (line.rfind("PASS", 0) == 0) passes.push_back(line);
+  EXPECT_EQ(passes, std::vector<std::string>{"PASS "});
+  h.app().tasks->wait_idle();
 }
 
 TEST_F(ExchangeCommands, IdsThatCannotNameACredentialGetNewOnes) {

@@ -235,6 +235,22 @@ TEST_F(MasterCommands, ARecordThatIsNoHashStringIsConfiguredButNothingVerifies) 
             "Das Master-Passwort ist bereits eingerichtet");
 }
 
+TEST_F(MasterCommands, ARecordWithCostsBeyondTheBoundsReadsAsDamagedAndCostsNothing) {
+  // Verifying this hash would take about four billion passes.
+  store(kMasterKey, R"({"hash":"$argon2id$v=19$m=19456,t=4294967295,p=1$c2FsdHNhbHRzYWx0$)"
+                    R"(aGFzaGhhc2hoYXNoaGFzaA","email":"abc@x.de","reset":null})");
+  EXPECT_EQ(status(), R"({"configured":false,"unlocked":false,"email":""})");
+  auto unlock = h.call("master_unlock", R"({"password":"richtig-1"})", seconds(20));
+  ASSERT_FALSE(unlock.ok());
+  EXPECT_EQ(unlock.error(), "Kein Master-Passwort eingerichtet");
+  auto change = h.call("master_change", R"({"current":"richtig-1"})", seconds(20));
+  ASSERT_FALSE(change.ok());
+  EXPECT_EQ(change.error(), "Kein Master-Passwort eingerichtet");
+  // Like any damaged record, it is replaced by a new set-up.
+  set_up();
+  EXPECT_EQ(status(), R"({"configured":true,"unlocked":true,"email":"anna.muster@example.org"})");
+}
+
 TEST_F(MasterCommands, TwoSetupsAtOnceRunOneAfterTheOther) {
   Result<std::string> first = fail(""), second = fail("");
   std::thread a(

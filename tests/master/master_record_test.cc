@@ -80,6 +80,36 @@ TEST(MasterRecord, UnreadableTexts) {
   }
 }
 
+// A PHC string with the given costs and a valid salt and hash.
+std::string hash_with(const std::string& costs) {
+  return "$argon2id$v=19$" + costs + "$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA";
+}
+
+TEST(MasterRecord, HashCostsBeyondTheBoundsMakeItUnreadable) {
+  const auto record = [](const std::string& hash, const std::string& reset_hash) {
+    std::string text = R"({"hash":")" + hash + R"(","email":"e@x.de","reset":)";
+    if (reset_hash.empty()) return text + "null}";
+    return text + R"({"hash":")" + reset_hash + R"(","expires":1,"tries":0}})";
+  };
+  const std::string ok = hash_with("m=19456,t=2,p=1");
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"the highest costs", record(hash_with("m=1048576,t=16,p=16"), ""), true},
+      {"memory beyond", record(hash_with("m=1048577,t=2,p=1"), ""), false},
+      {"passes beyond", record(hash_with("m=19456,t=17,p=1"), ""), false},
+      {"passes without end", record(hash_with("m=19456,t=4294967295,p=1"), ""), false},
+      {"lanes beyond", record(hash_with("m=65536,t=2,p=17"), ""), false},
+      {"the reset's hash beyond", record(ok, hash_with("m=19456,t=17,p=1")), false},
+      {"the reset's hash within", record(ok, hash_with("m=1048576,t=16,p=16")), true},
+      {"no PHC string costs nothing", record("kein PHC", "auch keiner"), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_stored(c.text).ok(), c.readable) << c.name;
+}
+
 class MasterEntry : public ::testing::Test {
  protected:
   MasterEntry()

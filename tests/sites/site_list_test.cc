@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "fixtures/temp_dir.h"
 
@@ -22,14 +23,16 @@ std::vector<std::string> names(const std::vector<Site>& sites) {
 }
 
 TEST(SortSites, StableByLowerCaseUtf8Bytes) {
-  std::vector<Site> list = {named("b"), named("A"), named("a"), named("\xC3\x84pfel"),
+  std::vector<Site> list = {named("b"), named("A"),  named("a"),   named("\xC3\x84pfel"),
                             named("z"), named("ab"), named("a b"), named("")};
   sort_sites(list);
-  EXPECT_EQ(names(list), (std::vector<std::string>{"", "A", "a", "a b", "ab", "b", "z",
-                                                   "\xC3\x84pfel"}));
+  EXPECT_EQ(names(list),
+            (std::vector<std::string>{"", "A", "a", "a b", "ab", "b", "z", "\xC3\x84pfel"}));
 }
 
-TEST(SiteListText, EmptyListIsTwoBrackets) { EXPECT_EQ(site_list_text({}), "[]"); }
+TEST(SiteListText, EmptyListIsTwoBrackets) {
+  EXPECT_EQ(site_list_text({}), "[]");
+}
 
 TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
   Site s;
@@ -80,6 +83,36 @@ TEST(LoadSiteList, KeepsFileOrderAndRepeatedIds) {
   std::ofstream(dir.path() / "sites.json") << R"([{"id":"x","name":"b"},{"id":"x","name":"a"}])";
   auto sites = load_sites(dir.path());
   EXPECT_EQ(names(sites), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(LoadSiteList, IdsThatCouldNameAnotherSecretLoadAsFreshOnes) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "sites.json")
+      << R"([{"id":"__master__","name":"m","hasPassword":true,)"
+         R"("logins":[{"id":"l","hasPassword":true}]},)"
+         R"({"id":"a:b","name":"c","hasPassword":true},)"
+         R"({"id":"x\u0000y","name":"n","hasPassword":true},)"
+         R"({"id":"__master__","name":"m2"},)"
+         R"({"id":"own-1","name":"o","hasPassword":true,)"
+         R"("logins":[{"id":"l","hasPassword":true}]}])";
+  SiteListLoad load = load_site_list(dir.path());
+  ASSERT_FALSE(load.broken);
+  ASSERT_EQ(load.sites.size(), 5u);
+  EXPECT_EQ(names(load.sites), (std::vector<std::string>{"m", "c", "n", "m2", "o"}));
+  std::set<std::string> renewed;
+  for (size_t i = 0; i < 4; ++i) {
+    const Site& s = load.sites[i];
+    EXPECT_EQ(s.id.size(), 36u) << s.name;
+    EXPECT_EQ(s.id[14], '4') << s.id;  // a version-4 UUID
+    EXPECT_FALSE(s.hasPassword) << s.name;
+    for (const Login& l : s.logins) EXPECT_FALSE(l.hasPassword) << s.name;
+    renewed.insert(s.id);
+  }
+  EXPECT_EQ(renewed.size(), 4u);  // the two "__master__" records are two sites now
+  // A record with an ordinary id is read as written.
+  EXPECT_EQ(load.sites[4].id, "own-1");
+  EXPECT_TRUE(load.sites[4].hasPassword);
+  EXPECT_TRUE(load.sites[4].logins[0].hasPassword);
 }
 
 TEST(BrokenSiteListName, IsUtcStamped) {
