@@ -23,16 +23,14 @@ std::vector<std::string> names(const std::vector<Site>& sites) {
 }
 
 TEST(SortSites, StableByLowerCaseUtf8Bytes) {
-  std::vector<Site> list = {named("b"), named("A"),  named("a"),   named("\xC3\x84pfel"),
+  std::vector<Site> list = {named("b"), named("A"), named("a"), named("\xC3\x84pfel"),
                             named("z"), named("ab"), named("a b"), named("")};
   sort_sites(list);
-  EXPECT_EQ(names(list),
-            (std::vector<std::string>{"", "A", "a", "a b", "ab", "b", "z", "\xC3\x84pfel"}));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"", "A", "a", "a b", "ab", "b", "z",
+                                                   "\xC3\x84pfel"}));
 }
 
-TEST(SiteListText, EmptyListIsTwoBrackets) {
-  EXPECT_EQ(site_list_text({}), "[]");
-}
+TEST(SiteListText, EmptyListIsTwoBrackets) { EXPECT_EQ(site_list_text({}), "[]"); }
 
 TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
   Site s;
