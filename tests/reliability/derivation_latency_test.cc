@@ -1,0 +1,156 @@
+// The main thread's commands while a key derivation runs: an import of a file that asks for
+// high Argon2 costs, and a master unlock against a record with such costs. The derivation
+// runs on the task pool with no lock that a main-thread command takes, so those commands
+// answer while it runs. Each case measures the derivation alone first and then compares the
+// slowest main-thread answer with it; it prints its figures on a "[figures]" line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base64.h"
+#include "core/file_write.h"
+#include "exchange/export_crypto.h"
+#include "exchange/export_envelope.h"
+#include "fixtures/command_harness.h"
+#include "master/master_record.h"
+#include "master/phc_string.h"
+#include "master/secret_hash.h"
+#include "secrets/credential_store.h"
+
+namespace sk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Costs within every bound, a second or so on a current machine.
+constexpr uint32_t kMemoryCost = 65536;
+constexpr uint32_t kTimeCost = 16;
+constexpr const char* kExportPassword = "import-pw-1";
+
+milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+struct Latency {
+  int answers = 0;  // main-thread answers while the task ran
+  milliseconds slowest{0};
+  std::optional<Result<std::string>> task_answer;
+};
+
+// Runs `task` (a task-pool command, through the harness) on a thread of its own and, until it
+// answers, calls each of `main_commands` in turn on this thread, timing every answer.
+Latency during(test::CommandHarness& h, const std::function<Result<std::string>()>& task,
+               const std::vector<std::pair<std::string, std::string>>& main_commands) {
+  Latency out;
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    out.task_answer.emplace(task());
+    done = true;
+  });
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  while (!done && Clock::now() < deadline) {
+    for (const auto& [command, args] : main_commands) {
+      if (done) break;  // only commands sent while the task runs count
+      const auto start = Clock::now();
+      auto r = h.call(command, args, std::chrono::seconds(60));
+      const milliseconds took = since(start);
+      EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
+      ++out.answers;
+      out.slowest = std::max(out.slowest, took);
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  runner.join();
+  return out;
+}
+
+void add_site(test::CommandHarness& h, const std::string& id, const std::string& name) {
+  Site s;
+  s.id = id;
+  s.name = name;
+  s.localPath = "/srv/" + id;
+  std::lock_guard<std::mutex> hold(h.state().sites->lock);
+  h.state().sites->sites.push_back(s);
+}
+
+TEST(DerivationLatency, MainThreadCommandsAnswerWhileAnImportDerivesItsKey) {
+  test::CommandHarness h;
+  add_site(h, "s-1", "Eins");
+  ExportEnvelope e;
+  e.kdf.salt = base64_encode("0123456789abcdef");
+  e.kdf.m_cost = kMemoryCost;
+  e.kdf.t_cost = kTimeCost;
+  const std::string nonce = "twelve-bytes";
+  const auto start = Clock::now();
+  auto key = derive_export_key(kExportPassword, e.kdf);
+  const milliseconds derivation = since(start);
+  ASSERT_TRUE(key.ok()) << key.error();
+  const std::string payload =
+      R"({"exportedAt":"2026-12-21T18:00:00+01:00","sites":[{"site":{"id":"s-2","name":"Zwei",)"
+      R"("localPath":"/srv/s-2"},"password":"pw-2","loginPasswords":{}}]})";
+  e.nonce = base64_encode(nonce);
+  e.data = base64_encode(*seal_export_payload(*key, nonce, payload));
+  const auto file = h.data_dir() / "teuer.twsites";
+  ASSERT_TRUE(write_file_atomic(file, write_export_envelope(e)).ok());
+
+  Latency got = during(
+      h,
+      [&] {
+        return h.call("import_sites",
+                      nlohmann::json{{"path", file.string()}, {"password", kExportPassword}}.dump(),
+                      std::chrono::seconds(120));
+      },
+      {{"sites_list", "{}"},
+       {"master_status", "{}"},
+       {"site_set_group", R"({"ids":["s-1"],"group":"Kunden"})"}});
+  ASSERT_TRUE(got.task_answer && got.task_answer->ok())
+      << (got.task_answer ? got.task_answer->error() : "no answer");
+  EXPECT_EQ(**got.task_answer, R"({"added":1,"updated":0,"skipped":0})");
+  EXPECT_GT(got.answers, 0) << "the import ended before any main-thread command was sent";
+  // A command that waited for the derivation would take most of its time.
+  EXPECT_LT(got.slowest, derivation / 2) << "derivation " << derivation.count() << " ms";
+  std::cout << "[figures] derivation latency import: derivation " << derivation.count()
+            << " ms, main-thread answers meanwhile " << got.answers << ", slowest "
+            << got.slowest.count() << " ms\n";
+}
+
+TEST(DerivationLatency, MainThreadCommandsAnswerWhileAnUnlockVerifiesAnExpensiveRecord) {
+  test::CommandHarness h;
+  add_site(h, "s-1", "Eins");
+  PhcHash costly;
+  costly.m_cost = kMemoryCost;
+  costly.t_cost = kTimeCost;
+  costly.salt.assign(16, 7);
+  costly.hash.assign(32, 9);
+  const std::string phc = format_phc(costly);
+  ASSERT_TRUE(save_stored(*h.state().secrets, Stored{phc, "anna@example.org", std::nullopt}).ok());
+  const auto start = Clock::now();
+  EXPECT_FALSE(verify_secret("falsch-falsch", phc));
+  const milliseconds derivation = since(start);
+
+  Latency got = during(h,
+                       [&] {
+                         return h.call("master_unlock", R"({"password":"falsch-falsch"})",
+                                       std::chrono::seconds(120));
+                       },
+                       {{"master_status", "{}"}, {"master_lock", "{}"}, {"sites_list", "{}"}});
+  ASSERT_TRUE(got.task_answer);
+  ASSERT_FALSE(got.task_answer->ok());
+  EXPECT_EQ(got.task_answer->error(), "Falsches Master-Passwort");
+  EXPECT_GT(got.answers, 0) << "the unlock ended before any main-thread command was sent";
+  EXPECT_LT(got.slowest, derivation / 2) << "derivation " << derivation.count() << " ms";
+  std::cout << "[figures] derivation latency master unlock: derivation " << derivation.count()
+            << " ms, main-thread answers meanwhile " << got.answers << ", slowest "
+            << got.slowest.count() << " ms\n";
+}
+
+}  // namespace
+}  // namespace sk
