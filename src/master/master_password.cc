@@ -40,19 +40,24 @@ Status unlock_master(MasterState& master, CredentialStore& store, const std::str
   return {};
 }
 
+// The address a change leaves in force: the one given, trimmed, or else the record's.
+std::string changed_email(const std::optional<std::string>& email, const Stored& record) {
+  std::string trimmed = email ? trim_white_space(*email) : std::string();
+  return trimmed.empty() ? record.email : trimmed;
+}
+
 Status change_master(MasterState& master, CredentialStore& store, const std::string& current,
                      const std::optional<std::string>& password,
                      const std::optional<std::string>& email) {
+  const bool new_password = password && !password->empty();
+  const std::string& password_in_force = new_password ? *password : current;
   for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
-    // Verify and hash with no lock held, then change the record under the lock only if it is
-    // still the one `current` was verified against.
+    // Verify and hash with no lock held; then change the record under the lock, provided its
+    // password is still the one `current` was verified against.
     auto seen = load_master(store);
     if (!seen) return fail(kNoMaster);
     if (!verify_secret(current, seen->hash)) return fail(kWrongMaster);
-    std::string new_email = email ? trim_white_space(*email) : std::string();
-    if (new_email.empty()) new_email = seen->email;
-    const bool new_password = password && !password->empty();
-    if (auto st = validate_master_input(new_password ? *password : current, new_email); !st)
+    if (auto st = validate_master_input(password_in_force, changed_email(email, *seen)); !st)
       return st;
     std::string hash = seen->hash;
     if (new_password) {
@@ -63,7 +68,9 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
     std::lock_guard<std::mutex> hold(master.lock);
     auto record = load_master(store);
     if (!record) return fail(kNoMaster);
-    if (record->hash != seen->hash || record->email != seen->email) continue;
+    if (record->hash != seen->hash) continue;  // changed meanwhile: verify against the new one
+    std::string new_email = changed_email(email, *record);
+    if (auto st = validate_master_input(password_in_force, new_email); !st) return st;
     record->hash = std::move(hash);
     record->email = std::move(new_email);
     record->reset.reset();

@@ -37,8 +37,8 @@ Status unlock_master(MasterState& master, CredentialStore& store, const std::str
 // After `current` verifies: a non-empty `password` replaces the password and an `email` that
 // is not empty after trimming replaces the address; what is in force afterwards must meet the
 // input rules. Drops a pending reset, stores the record and opens the window. When another
-// command changed the password or address meanwhile, `current` is verified again against the
-// new record (a few times at most, then kWrongMaster).
+// command changed the password meanwhile, `current` is verified again against the new record
+// (a few times at most, then kWrongMaster).
 Status change_master(MasterState& master, CredentialStore& store, const std::string& current,
                      const std::optional<std::string>& password,
                      const std::optional<std::string>& email);

@@ -20,8 +20,6 @@ struct Reset {
   std::string hash;     // PHC string of the six-digit code
   int64_t expires = 0;  // last accepted second, Unix time (UTC)
   uint8_t tries = 0;    // wrong codes entered against this reset
-
-  bool operator==(const Reset&) const = default;
 };
 
 struct Stored {

@@ -118,22 +118,15 @@ Result<std::string> send_reset_code(MasterState& master, CredentialStore& store,
 Status reset_with_code(MasterState& master, CredentialStore& store, const std::string& code,
                        const std::string& password, const WallClock& now) {
   for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
-    // The code is verified and the new password hashed with no lock held; the lock is taken
-    // only to change the record, and only while its reset is still the one looked at.
+    // The code is verified and the new password hashed with no lock held. Under the lock the
+    // record is read again: the tries are counted on the reset as it is then, and a reset
+    // other than the one verified against (a new code, or none) means a second look.
     auto seen = load_master(store);
     if (!seen) return fail(kNoMaster);
     if (!seen->reset) return fail(kNoResetPending);
     const Reset reset = *seen->reset;
-    if (now() > reset.expires || reset.tries >= kResetMaxTries) {
-      std::lock_guard<std::mutex> hold(master.lock);
-      auto record = load_master(store);
-      if (!record) return fail(kNoMaster);
-      if (record->reset != seen->reset) continue;
-      record->reset.reset();
-      if (auto st = save_stored(store, *record); !st) return st;
-      return fail(kResetExpired);
-    }
-    const bool right = verify_secret(trim_white_space(code), reset.hash);
+    const bool spent = now() > reset.expires || reset.tries >= kResetMaxTries;
+    const bool right = !spent && verify_secret(trim_white_space(code), reset.hash);
     std::string hash;
     if (right) {
       if (auto st = validate_master_input(password, seen->email); !st) return st;
@@ -144,12 +137,21 @@ Status reset_with_code(MasterState& master, CredentialStore& store, const std::s
     std::lock_guard<std::mutex> hold(master.lock);
     auto record = load_master(store);
     if (!record) return fail(kNoMaster);
-    if (record->reset != seen->reset || record->email != seen->email) continue;
+    if (!record->reset || record->reset->hash != reset.hash ||
+        record->reset->expires != reset.expires)
+      continue;
+    Reset& pending = *record->reset;
+    if (spent || pending.tries >= kResetMaxTries) {
+      record->reset.reset();
+      if (auto st = save_stored(store, *record); !st) return st;
+      return fail(kResetExpired);
+    }
     if (!right) {
-      ++record->reset->tries;
+      ++pending.tries;
       if (auto st = save_stored(store, *record); !st) return st;
       return fail(kWrongCode);
     }
+    if (auto st = validate_master_input(password, record->email); !st) return st;
     record->hash = std::move(hash);
     record->reset.reset();
     if (auto st = save_stored(store, *record); !st) return st;

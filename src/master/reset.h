@@ -46,14 +46,14 @@ Result<std::string> send_reset_code(MasterState& master, CredentialStore& store,
                                     const std::string& lang, const ServiceSettings& service,
                                     const WallClock& now);
 
-// With a pending reset that has not expired and has fewer than
-// kResetMaxTries wrong codes, a `code` (trimmed of white space) that verifies sets `password`
-// as the new master password (input rules as for set-up), drops the reset and opens the
-// window. A wrong code counts a try (kWrongCode); an expired or used-up reset is dropped
-// (kResetExpired) without looking at the code. The code is verified and the new password
-// hashed with no lock held; the master lock is held only to change the record, and only while
-// its pending reset is still the one the code was verified against (else the record is read
-// again, a few times at most).
+// With a pending reset that has not expired and has fewer than kResetMaxTries wrong codes, a
+// `code` (trimmed of white space) that verifies sets `password` as the new master password
+// (input rules as for set-up), drops the reset and opens the window. A wrong code counts a try
+// (kWrongCode); an expired or used-up reset is dropped (kResetExpired) without looking at the
+// code. The code is verified and the new password hashed with no lock held; the master lock
+// is held only to count the try or change the record, on the record as it is then. When the
+// pending reset was replaced or used meanwhile, the record is read again (a few times at
+// most, then kWrongCode).
 Status reset_with_code(MasterState& master, CredentialStore& store, const std::string& code,
                        const std::string& password, const WallClock& now);
 

@@ -264,6 +264,23 @@ TEST_F(MasterCommands, TwoSetupsAtOnceRunOneAfterTheOther) {
   EXPECT_EQ(record().email, first.ok() ? "a@b.de" : "c@d.de");
 }
 
+TEST_F(MasterCommands, TwoChangesAtOnceLeaveOneNewPasswordAndRefuseTheOther) {
+  set_up();
+  Result<std::string> first = fail(""), second = fail("");
+  std::thread a([&] {
+    first = h.call("master_change", R"({"current":"richtig-1","password":"erstes-neu"})");
+  });
+  std::thread b([&] {
+    second = h.call("master_change", R"({"current":"richtig-1","password":"zweites-neu"})");
+  });
+  a.join();
+  b.join();
+  ASSERT_NE(first.ok(), second.ok());
+  // The later one is verified again against the password now in force, which is not its own.
+  EXPECT_EQ((first.ok() ? second : first).error(), "Falsches Master-Passwort");
+  EXPECT_TRUE(verify_secret(first.ok() ? "erstes-neu" : "zweites-neu", record().hash));
+}
+
 TEST_F(MasterCommands, ArgumentsAreCheckedBeforeAnyWork) {
   EXPECT_EQ(err("master_setup", R"({"password":"12345678"})"),
             "invalid args `email` for command `master_setup`: command master_setup missing "

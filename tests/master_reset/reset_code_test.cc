@@ -1,6 +1,9 @@
 // The reset code's text and the expiry of a pending reset, with a wall clock the test sets.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "master/master_record.h"
 #include "master/master_state.h"
 #include "master/reset.h"
@@ -54,6 +57,19 @@ TEST_F(ResetExpiry, OneSecondLaterTheResetIsDroppedWithoutLookingAtTheCode) {
   EXPECT_FALSE(pending().has_value());
   EXPECT_TRUE(verify_secret("altes-passwort", load_master(*store)->hash));
   EXPECT_FALSE(master.unlocked_until.has_value());
+}
+
+TEST_F(ResetExpiry, WrongCodesEnteredAtOnceEachCountATry) {
+  std::vector<Status> results(3);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&] { r = reset_at(kExpires, "999999"); });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), kWrongCode);
+  }
+  ASSERT_TRUE(pending().has_value());
+  EXPECT_EQ(pending()->tries, 3);
 }
 
 }  // namespace
