@@ -2,10 +2,11 @@
 // `master` of BackendState. Its lock guards the window and also serialises every
 // read-change-write of the master record. Locked at every start and never saved.
 //
-// The master commands (setup, unlock, change) hold the lock for their whole body on the task
-// pool; the status, lock and reveal commands take it briefly on the main thread. Nobody takes
-// another lock of the back end while holding it. The two operations below expect the caller
-// to hold the lock.
+// The master commands (setup, unlock, change, reset) take it on the task pool only to check
+// that the record is the one they verified against, write it and open the window; hashing
+// and verifying run outside it. The status, lock and reveal commands take it briefly on the
+// main thread, so none of them ever waits for a key derivation. Nobody takes another lock of
+// the back end while holding it. The two operations below expect the caller to hold the lock.
 #pragma once
 
 #include <chrono>
