@@ -108,9 +108,8 @@ TEST(DerivationLatency, MainThreadCommandsAnswerWhileAnImportDerivesItsKey) {
                       nlohmann::json{{"path", file.string()}, {"password", kExportPassword}}.dump(),
                       std::chrono::seconds(120));
       },
-      {{"sites_list", "{}"},
-       {"master_status", "{}"},
-       {"site_set_group", R"({"ids":["s-1"],"group":"Kunden"})"}});
+      // Commands without a disk write, so that the figure is the wait for locks alone.
+      {{"sites_list", "{}"}, {"master_status", "{}"}});
   ASSERT_TRUE(got.task_answer && got.task_answer->ok())
       << (got.task_answer ? got.task_answer->error() : "no answer");
   EXPECT_EQ(**got.task_answer, R"({"added":1,"updated":0,"skipped":0})");
