@@ -15,6 +15,7 @@
 #include "ftp/pool.h"
 #include "master/master_state.h"
 #include "secrets/credential_store.h"
+#include "secrets/memory_store.h"
 #include "sites/site_json.h"
 #include "sites/site_list.h"
 
@@ -71,7 +72,8 @@ class ReservedIds : public ::testing::Test {
 
   test::FakeFtpServer fake;
   test::TempDir local;
-  test::CommandHarness h;
+  std::shared_ptr<MemoryStoreControl> control = std::make_shared<MemoryStoreControl>();
+  test::CommandHarness h{make_memory_store(control)};
 };
 
 TEST_F(ReservedIds, EveryCommandThatConnectsOrRevealsRefusesThemAndSendsNothing) {
@@ -130,6 +132,7 @@ TEST_F(ReservedIds, EveryCommandThatConnectsOrRevealsRefusesThemAndSendsNothing)
       {"a site's login key", "s-1:l-1"},
       {"an id with NUL", std::string("x\0y", 3)},
   };
+  const int store_calls_before = control->calls;
   for (const auto& [id_name, id] : ids) {
     for (const auto& [command_name, call] : commands) {
       auto r = call(id);
@@ -140,6 +143,7 @@ TEST_F(ReservedIds, EveryCommandThatConnectsOrRevealsRefusesThemAndSendsNothing)
     }
   }
   h.app().tasks->wait_idle();
+  EXPECT_EQ(control->calls, store_calls_before) << "the keyring was asked";
   EXPECT_EQ(fake.connections(), 0);
   EXPECT_TRUE(pass_lines(fake).empty());
 
