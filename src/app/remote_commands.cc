@@ -17,8 +17,10 @@ namespace sk {
 
 Result<std::string> test_site_connection(const Site& site,
                                          const std::optional<std::string>& password,
-                                         CredentialStore& store) {
-  auto conn = ftp_connect(site, password, store);
+                                         CredentialStore& store, std::chrono::milliseconds idle) {
+  IoWait wait;
+  wait.idle = idle;
+  auto conn = ftp_connect(site, password, store, wait);
   if (!conn.ok()) return std::move(conn).take_error();
   const std::string root = normalize_remote_dir(conn->login_dir, site.remotePath);
   auto entries = list_remote_dir(*conn, root);
@@ -36,7 +38,8 @@ Result<std::string> site_test(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site, args.record<Site>("site", site_from_value));
   SK_TRY_ARG(password, args.optional_text("password"));
-  return reply_text(test_site_connection(site, password, *state->secrets));
+  return reply_text(
+      test_site_connection(site, password, *state->secrets, state->pools->idle_timeout));
 }
 
 // The remote path of `rel` on `conn`: below the remote root computed for this connection.

@@ -32,17 +32,17 @@ std::optional<std::string> quoted_directory(std::string_view reply_text) {
 }
 
 Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string>& password,
-                               CredentialStore& store) {
+                               CredentialStore& store, const IoWait& wait) {
   const std::string host = trim_white_space(site.host);
   if (host.empty()) return fail("Kein FTP-Host eingetragen");
   const uint16_t port = site.port == 0 ? 21 : site.port;
   auto address = resolve_first_address(host, port);
   if (!address.ok()) return std::move(address).take_error();
 
-  auto socket = connect_tcp(*address, kConnectTimeout);
+  auto socket = connect_tcp(*address, kConnectTimeout, wait.cancel);
   if (!socket.ok()) return fail(ftp_error_text(socket.error()));
   auto session = FtpSession::open(std::move(socket).value(),
-                                  site.passive ? DataMode::Passive : DataMode::Active);
+                                  site.passive ? DataMode::Passive : DataMode::Active, wait);
   if (!session.ok()) return fail(ftp_error_text(session.error()));
   FtpSession& s = **session;
   if (auto greeting = s.read_greeting(); !greeting.ok()) {

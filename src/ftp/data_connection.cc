@@ -15,7 +15,7 @@ DataConnection::~DataConnection() {
 }
 
 DataConnection::DataConnection(DataConnection&& other) noexcept
-    : session_(other.session_), socket_(std::move(other.socket_)) {
+    : session_(other.session_), socket_(std::move(other.socket_)), wait_(other.wait_) {
   other.session_ = nullptr;
 }
 
@@ -24,6 +24,7 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
     abandon();
     session_ = other.session_;
     socket_ = std::move(other.socket_);
+    wait_ = other.wait_;
     other.session_ = nullptr;
   }
   return *this;
@@ -34,11 +35,11 @@ void DataConnection::abandon() {
 }
 
 FtpResult<size_t> DataConnection::read_some(char* buffer, size_t size) {
-  return socket_.receive_some(buffer, size);
+  return socket_.receive_some(buffer, size, wait_);
 }
 
 FtpStatus DataConnection::write_all(std::string_view bytes) {
-  return socket_.send_all(bytes);
+  return socket_.send_all(bytes, wait_);
 }
 
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
@@ -48,7 +49,7 @@ FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   const auto port = pasv_port(reply->text);
   if (!port) return unexpected_reply(reply->code, std::move(reply->text));
   if (auto sent = control_.send_line(transfer_command); !sent.ok()) return sent.take_error();
-  return connect_tcp(peer_.with_port(*port), std::nullopt);
+  return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel);
 }
 
 FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
@@ -73,6 +74,7 @@ FtpResult<Socket> FtpSession::accept_data(const Socket& listener,
   const auto deadline = std::chrono::steady_clock::now() + accept_timeout_;
   bool have_reply = false;
   for (;;) {
+    if (control_.wait().cancelled()) return cancelled_error();
     pollfd fds[2] = {{listener.fd(), POLLIN, 0}, {control_.socket().fd(), POLLIN, 0}};
     const bool watch_control = !have_reply;
     const int timeout =
@@ -128,7 +130,7 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
     session.data_open_ = false;  // the data socket closes as `data` goes out of scope
     return first.take_error();
   }
-  return DataConnection(&session, std::move(data).value());
+  return DataConnection(&session, std::move(data).value(), session.control_.wait());
 }
 
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {

@@ -1,8 +1,9 @@
 // DataConnection: the data stream of one transfer (LIST, RETR, STOR), opened by
 // open_data_connection and closed by finish_transfer, which reads the closing reply.
 // Callers move data in chunks of at most kDataChunkSize bytes and may check for a cancel
-// between chunks. A DataConnection is used by the thread that holds its session; the session
-// must outlive it. Move-only.
+// between chunks; each read and write waits under the session's bounds and cancel flag as
+// they were when the transfer opened. A DataConnection is used by the thread that holds its
+// session; the session must outlive it. Move-only.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,8 @@ class DataConnection {
   bool is_open() const { return session_ != nullptr; }
 
  private:
-  DataConnection(FtpSession* session, Socket socket)
-      : session_(session), socket_(std::move(socket)) {}
+  DataConnection(FtpSession* session, Socket socket, IoWait wait)
+      : session_(session), socket_(std::move(socket)), wait_(wait) {}
   void abandon();
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
@@ -45,6 +46,7 @@ class DataConnection {
 
   FtpSession* session_ = nullptr;  // not owned; null once the transfer is finished
   Socket socket_;
+  IoWait wait_;
 };
 
 // Sets up a data connection in the session's mode, sends `transfer_command` (for example
