@@ -15,7 +15,10 @@ DataConnection::~DataConnection() {
 }
 
 DataConnection::DataConnection(DataConnection&& other) noexcept
-    : session_(other.session_), socket_(std::move(other.socket_)), wait_(other.wait_) {
+    : session_(other.session_),
+      socket_(std::move(other.socket_)),
+      wait_(other.wait_),
+      stalled_(std::move(other.stalled_)) {
   other.session_ = nullptr;
 }
 
@@ -25,6 +28,7 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
     session_ = other.session_;
     socket_ = std::move(other.socket_);
     wait_ = other.wait_;
+    stalled_ = std::move(other.stalled_);
     other.session_ = nullptr;
   }
   return *this;
@@ -34,12 +38,18 @@ void DataConnection::abandon() {
   if (session_ != nullptr) (void)finish_transfer(*session_, *this);
 }
 
+template <class R>
+R DataConnection::note_wait_failure(R result) {
+  if (!result.ok() && ended_waiting(result.error())) stalled_ = result.error();
+  return result;
+}
+
 FtpResult<size_t> DataConnection::read_some(char* buffer, size_t size) {
-  return socket_.receive_some(buffer, size, wait_);
+  return note_wait_failure(socket_.receive_some(buffer, size, wait_));
 }
 
 FtpStatus DataConnection::write_all(std::string_view bytes) {
-  return socket_.send_all(bytes, wait_);
+  return note_wait_failure(socket_.send_all(bytes, wait_));
 }
 
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
@@ -138,6 +148,7 @@ FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
   data.socket_.close();
   data.session_ = nullptr;
   session.data_open_ = false;
+  if (data.stalled_) return *data.stalled_;
   auto reply = session.control_.read_reply();
   if (!reply.ok()) return reply.take_error();
   auto closing = accept_reply(std::move(reply).value(), {226, 250});

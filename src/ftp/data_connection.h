@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "ftp/error.h"
@@ -44,9 +45,14 @@ class DataConnection {
                                                         std::initializer_list<int>);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
+  // Keeps `result` when it is a wait that ended without the peer: a time-out or a cancel.
+  template <class R>
+  R note_wait_failure(R result);
+
   FtpSession* session_ = nullptr;  // not owned; null once the transfer is finished
   Socket socket_;
   IoWait wait_;
+  std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
 };
 
 // Sets up a data connection in the session's mode, sends `transfer_command` (for example
@@ -61,7 +67,9 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                std::string_view transfer_command,
                                                std::initializer_list<int> accepted);
 
-// Closes the data connection and reads the closing reply (226 or 250).
+// Closes the data connection and reads the closing reply (226 or 250). After a read or write
+// of the data that timed out or was cancelled, no reply is waited for: the failure is
+// answered again, and the session must be given up.
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data);
 
 }  // namespace sk

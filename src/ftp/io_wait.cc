@@ -21,6 +21,11 @@ FtpError timed_out_error() {
   return os_connection_error(ETIMEDOUT);
 }
 
+bool ended_waiting(const FtpError& error) {
+  return error.kind == FtpError::Kind::Connection &&
+         (error.detail == timed_out_error().detail || error.detail == cancelled_error().detail);
+}
+
 FtpStatus wait_ready(int fd, short events, std::chrono::steady_clock::time_point end,
                      const CancelFlag* cancel) {
   pollfd p{fd, events, 0};

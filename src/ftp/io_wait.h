@@ -34,6 +34,9 @@ FtpError cancelled_error();
 // The Connection error of a wait that reached its bound: ETIMEDOUT's system text.
 FtpError timed_out_error();
 
+// True for the two errors above: a wait that ended without a word from the peer.
+bool ended_waiting(const FtpError& error);
+
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT; an error or hang-up counts as
 // ready, so the next call on the socket reports it), or until `end`, or until `cancel` is set.
 FtpStatus wait_ready(int fd, short events, std::chrono::steady_clock::time_point end,
