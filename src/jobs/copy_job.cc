@@ -37,12 +37,13 @@ std::string remote_path_of(const PooledConn& conn, const Site& site, const std::
 Status read_taken_names(Planner& p) {
   const Site& site = p.job.site;
   Result<std::vector<FileEntry>> entries =
-      p.request.to_remote
-          ? with_pooled_conn(*p.job.state.pools, *p.job.state.secrets, site, false,
-                             [&](PooledConn& conn) {
-                               return list_remote_dir(conn, remote_path_of(conn, site, p.dest));
-                             })
-          : list_local_dir(site.localPath, p.dest);
+      p.request.to_remote ? with_pooled_conn(
+                                *p.job.state.pools, *p.job.state.secrets, site, false,
+                                [&](PooledConn& conn) {
+                                  return list_remote_dir(conn, remote_path_of(conn, site, p.dest));
+                                },
+                                &p.job.control->cancelled)
+                          : list_local_dir(site.localPath, p.dest);
   if (!entries) return std::move(entries).take_error();
   for (const FileEntry& e : *entries) p.taken.insert(e.name);
   return {};
@@ -68,11 +69,13 @@ Result<std::vector<std::string>> folder_files(Planner& p, const std::string& pat
     return files;
   }
   auto found = with_pooled_conn(
-      *p.job.state.pools, *p.job.state.secrets, p.job.site, false, [&](PooledConn& conn) {
+      *p.job.state.pools, *p.job.state.secrets, p.job.site, false,
+      [&](PooledConn& conn) {
         return collect_remote_tree(conn, p.job.site, path, [&](const std::string& dir) {
           return set_scan_dir(p.job, dir);
         });
-      });
+      },
+      &p.job.control->cancelled);
   if (!found) return std::move(found).take_error();
   for (ScanEntry& e : *found) files.push_back(std::move(e.rel));
   return files;
@@ -84,7 +87,8 @@ Status make_target_folder(Planner& p, const std::string& target) {
   if (!p.request.to_remote) return create_dir_all(safe_local_join(site.localPath, target));
   Status ignored = with_pooled_conn(
       *p.job.state.pools, *p.job.state.secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); });
+      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); },
+      &p.job.control->cancelled);
   (void)ignored;
   return {};
 }
