@@ -30,15 +30,18 @@ FtpStatus expect_ok(FtpSession& session, std::string_view name, const std::strin
   return {};
 }
 
-// One folder waiting in a walk: its `rel`, where it really is, and its depth below the start.
+// One folder waiting in a walk: its `rel`, where it really is, its depth below the start, and
+// whether the walk came to it through a link (then its `rel` is not where it lies).
 struct WalkFrame {
   std::string rel;
   std::string resolved;
   int depth = 0;
+  bool through_link = false;
 };
 
 // Notes the folders of one listing before any is queued: where its folder links point, and
-// the plain folders the walk will enter, so that a link beside them does not enter them too.
+// the plain folders of a folder that lies where its `rel` says, which the walk always enters,
+// so that a link beside them does not enter them too.
 void note_folders(WalkPaths& paths, const WalkFrame& frame, const std::vector<ListedEntry>& entries,
                   const Site& site) {
   for (const ListedEntry& listed : entries) {
@@ -46,21 +49,27 @@ void note_folders(WalkPaths& paths, const WalkFrame& frame, const std::vector<Li
     if (!e.isDir) continue;
     if (e.link) {
       if (!listed.link_target.empty()) paths.add_link(frame.resolved, e.name, listed.link_target);
-    } else if (frame.depth < kRemoteScanDepth && !is_excluded(e.name, site.exclude)) {
+    } else if (!frame.through_link && frame.depth < kRemoteScanDepth &&
+               !is_excluded(e.name, site.exclude)) {
       paths.visit(remote_child(frame.resolved, e.name));
     }
   }
 }
 
-// The resolved path of the listed folder `listed` inside the resolved folder `dir`, when the
-// walk is to enter it. Plain folders always are (a loop needs a link). A folder link is
-// entered only when its listed target is known and leads to a folder this walk has not
-// entered or queued yet.
-std::optional<std::string> folder_path(WalkPaths& paths, const std::string& dir,
+// The resolved path of the listed folder `listed` inside `frame`, when the walk is to enter
+// it. A plain folder of a folder that lies where its `rel` says always is (a loop needs a
+// link). A folder link is entered only when its listed target is known, and a plain folder
+// reached through a link only when it is, and either only when it leads to a folder this walk
+// has not entered or queued yet.
+std::optional<std::string> folder_path(WalkPaths& paths, const WalkFrame& frame,
                                        const ListedEntry& listed) {
-  if (!listed.entry.link) return remote_child(dir, listed.entry.name);
+  if (!listed.entry.link) {
+    std::string path = remote_child(frame.resolved, listed.entry.name);
+    if (frame.through_link && !paths.visit(path)) return std::nullopt;
+    return path;
+  }
   if (listed.link_target.empty()) return std::nullopt;
-  auto resolved = paths.resolve(dir, listed.link_target);
+  auto resolved = paths.resolve(frame.resolved, listed.link_target);
   if (!resolved || !paths.visit(*resolved)) return std::nullopt;
   return resolved;
 }
@@ -81,7 +90,7 @@ FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string
   WalkPaths paths;
   const std::string start = trim_slashes(start_rel);
   std::vector<WalkFrame> stack{
-      {start, paths.resolve("/", join_remote(root, start)).value_or("/"), 0}};
+      {start, paths.resolve("/", join_remote(root, start)).value_or("/"), 0, false}};
   paths.visit(stack.back().resolved);
   while (!stack.empty()) {
     WalkFrame frame = std::move(stack.back());
@@ -98,8 +107,10 @@ FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string
         continue;
       }
       if (frame.depth >= kRemoteScanDepth) continue;
-      auto resolved = folder_path(paths, frame.resolved, listed);
-      if (resolved) stack.push_back({child_rel(frame.rel, e.name), *resolved, frame.depth + 1});
+      auto resolved = folder_path(paths, frame, listed);
+      if (!resolved) continue;
+      stack.push_back({child_rel(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
+                       frame.through_link || e.link});
     }
   }
   return {};

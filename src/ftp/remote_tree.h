@@ -33,7 +33,8 @@ using ListedFileCallback = std::function<void(const std::string& rel, const List
 // with that error; a folder callback answering false ends it without one.
 // The walk never loops: a link to a folder is entered only when the listing names its target
 // and that target, resolved by name through the links listed so far, is no folder the walk
-// has already entered or queued; links listed without a target are not entered.
+// has already entered or queued; links listed without a target are not entered. Below a
+// link, plain folders obey the same rule; elsewhere they are always entered.
 FtpStatus scan_remote_tree(PooledConn& conn, const Site& site, const std::string& start_rel,
                            const RemoteFolderCallback& on_folder,
                            const RemoteFileCallback& on_file);

@@ -213,6 +213,29 @@ TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "LIST -a"), 3);
 }
 
+TEST_F(RemoteTreeFake, BelowALinkAFolderAlreadyWalkedIsNotEnteredAgain) {
+  fake_.set_listing("/sub",
+                    "lrwxrwxrwx 1 u g 2 Jan 5 2023 up -> ..\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 g.txt\r\n");
+  fake_.set_listing("/sub/up",
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 sub\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 f.txt\r\n");
+  fake_.set_listing("/sub/up/sub", "-rw-r--r-- 1 u g 1 Jan 5 2023 g.txt\r\n");
+  Site site;
+  Lines folders, files;
+  auto walked = scan_remote_tree(
+      conn_, site, "sub",
+      [&](const std::string& rel) {
+        folders.push_back(rel);
+        return folders.size() < 100;
+      },
+      [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
+  ASSERT_TRUE(walked.ok()) << ftp_error_text(walked.error());
+  // "up" leads to the start's parent, new to this walk; its "sub" is the start itself.
+  EXPECT_EQ(folders, (Lines{"sub", "sub/up"}));
+  EXPECT_EQ(files, (Lines{"sub/g.txt", "sub/up/f.txt"}));
+}
+
 TEST_F(RemoteTreeFake, FirstFailureEndsTheDeletion) {
   fake_.set_listing("/d",
                     "-rw-r--r-- 1 u g 1 Jan 5 2023 a\r\n"
