@@ -14,10 +14,10 @@ std::string ListingSplitter::take_line() {
 }
 
 bool ListingReader::feed(std::string_view bytes) {
-  if (bytes.size() > max_bytes_ - bytes_) return false;
+  if (too_many_ || bytes.size() > max_bytes_ - bytes_) return false;
   bytes_ += bytes.size();
   splitter_.feed(bytes, [this](std::string line) { take(std::move(line)); });
-  return true;
+  return !too_many_;
 }
 
 std::vector<ListedEntry> ListingReader::finish() {
@@ -29,6 +29,10 @@ void ListingReader::take(std::string line) {
   ++lines_;
   auto listed = listed_entry_from_line(line, now_);
   if (!listed || listed->entry.name == "." || listed->entry.name == "..") return;
+  if (entries_.size() == max_items_) {
+    too_many_ = true;
+    return;
+  }
   entries_.push_back(std::move(*listed));
 }
 

@@ -1,6 +1,7 @@
 // ListingReader: the data of one LIST transfer read as it arrives, line by line, into the
 // entries of the folder, so only the entries and one unfinished line are ever held. The data
-// is capped: past `max_bytes` the reader refuses more, and the caller ends the transfer. One
+// is capped: past `max_bytes`, or past `max_items` entries, the reader refuses more, and the
+// caller ends the transfer. One
 // reader per transfer, used by the thread that reads it. Copy and move as the members allow.
 #pragma once
 
@@ -15,6 +16,9 @@
 namespace sk {
 
 inline constexpr size_t kMaxListingBytes = size_t{64} << 20;  // 64 MiB per LIST
+// Items per LIST: as many as 64 MiB of the shortest Unix lines (32 bytes) hold. Only a
+// hostile listing of tiny lines has more, whose entries would take many times its memory.
+inline constexpr size_t kMaxListingItems = kMaxListingBytes / 32;
 
 // Splits data at LF into lines without their CR LF (or lone final CR), decoded as UTF-8 with
 // invalid bytes replaced; empty lines are dropped. `on_line` gets each line once it is whole.
@@ -53,11 +57,15 @@ class ListingSplitter {
 class ListingReader {
  public:
   // `now` decides the year of Unix lines with a clock time (see entry_from_list_line).
-  ListingReader(int64_t now, size_t max_bytes = kMaxListingBytes)
-      : now_(now), max_bytes_(max_bytes) {}
+  ListingReader(int64_t now, size_t max_bytes = kMaxListingBytes,
+                size_t max_items = kMaxListingItems)
+      : now_(now), max_bytes_(max_bytes), max_items_(max_items) {}
 
-  // Takes the next bytes; false, taking nothing, once the data would pass `max_bytes`.
+  // Takes the next bytes; false, taking nothing, once the data would pass `max_bytes`, and
+  // false once an entry past `max_items` was met (see too_many_items).
   bool feed(std::string_view bytes);
+  // True when the data held more than `max_items` entries.
+  bool too_many_items() const { return too_many_; }
   // Ends the data and answers the entries in listing order: lines that give no entry, and
   // "." and "..", are left out.
   std::vector<ListedEntry> finish();
@@ -70,6 +78,8 @@ class ListingReader {
 
   int64_t now_;
   size_t max_bytes_;
+  size_t max_items_;
+  bool too_many_ = false;
   size_t bytes_ = 0;
   size_t lines_ = 0;
   ListingSplitter splitter_;

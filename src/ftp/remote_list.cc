@@ -13,7 +13,11 @@ namespace sk {
 
 namespace {
 
-FtpError listing_too_large() {
+FtpError listing_too_large(const ListingReader& reader) {
+  if (reader.too_many_items()) {
+    return connection_error("the server sent a listing of more than " +
+                            std::to_string(kMaxListingItems) + " items");
+  }
   return connection_error("the server sent a listing larger than " +
                           std::to_string(kMaxListingBytes) + " bytes");
 }
@@ -35,7 +39,7 @@ FtpStatus list_transfer(FtpSession& session, std::string_view command, ListingRe
     auto n = data->read_some(chunk, sizeof chunk);
     if (!n.ok()) return malformed_reply();  // `data` is finished as it goes out of scope
     if (n.value() == 0) break;
-    if (!reader.feed(std::string_view(chunk, n.value()))) return listing_too_large();
+    if (!reader.feed(std::string_view(chunk, n.value()))) return listing_too_large(reader);
   }
   return finish_transfer(session, data.value());
 }

@@ -19,7 +19,8 @@ namespace sk {
 // unreadable lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
 // server's working directory is not changed back). Sorted with sort_entries. The data of one
 // LIST is capped at kMaxListingBytes: a server that sends more fails the listing with the
-// Connection error "the server sent a listing larger than 67108864 bytes", read no further.
+// Connection error "the server sent a listing larger than 67108864 bytes", read no further
+// ("... of more than 2097152 items" past kMaxListingItems entries).
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
 
 // The same listing with each entry's time precision and link target, for the walks and the

@@ -1,5 +1,5 @@
 // Reading a LIST transfer's data as it arrives: chunks cut anywhere give the same entries,
-// and the cap refuses the first byte past it.
+// the cap refuses the first byte past it, and the item cap the first entry past it.
 #include "ftp/list_reader.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,16 @@ TEST(ListingReader, TheCapTakesExactlyItsBytesAndRefusesTheNext) {
   EXPECT_TRUE(reader.feed("789"));    // 10 bytes
   EXPECT_FALSE(reader.feed("x"));
   EXPECT_TRUE(reader.feed(""));
+}
+
+TEST(ListingReader, EntriesPastTheirCapAreRefusedAndTold) {
+  ListingReader reader(kNow, 1000, 2);
+  EXPECT_TRUE(reader.feed("total 3\r\n type=file; a\r\n b\r\n"));  // "total" is no entry
+  EXPECT_FALSE(reader.too_many_items());
+  EXPECT_FALSE(reader.feed(" c\r\n"));
+  EXPECT_TRUE(reader.too_many_items());
+  EXPECT_FALSE(reader.feed(" d\r\n"));
+  EXPECT_EQ(reader.finish().size(), 2u);
 }
 
 }  // namespace

@@ -184,13 +184,18 @@ TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
 }
 
 TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
+  const std::string too_large =
+      "Connection error: the server sent a listing larger than 67108864 bytes";
   const struct {
     std::string line;
+    std::string error;
     const char* why;
   } rows[] = {
-      {"this line means nothing\r\n", "lines that give no entry"},
-      {std::string(4096, 'x'), "one line that never ends"},
-      {"-rw-r--r-- 1 u g 1 Jan 5 2023 " + std::string(200, 'n') + "\r\n", "entries"},
+      {"this line means nothing\r\n", too_large, "lines that give no entry"},
+      {std::string(4096, 'x'), too_large, "one line that never ends"},
+      {"-rw-r--r-- 1 u g 1 Jan 5 2023 " + std::string(200, 'n') + "\r\n", too_large, "entries"},
+      {" a\r\n", "Connection error: the server sent a listing of more than 2097152 items",
+       "tiny entries, many times the data's size in memory"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
@@ -206,8 +211,7 @@ TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
     ASSERT_TRUE(conn.ok()) << conn.error();
     auto entries = list_remote_dir(*conn, "/big");
     ASSERT_FALSE(entries.ok());
-    EXPECT_EQ(ftp_error_text(entries.error()),
-              "Connection error: the server sent a listing larger than 67108864 bytes");
+    EXPECT_EQ(ftp_error_text(entries.error()), row.error);
     // Reading stopped at the cap: what the server got out is the cap and what the sockets
     // buffer, far from the fake's own bound.
     EXPECT_LT(fake.endless_bytes_sent(), kMaxListingBytes + (size_t{16} << 20));
