@@ -39,18 +39,25 @@ std::string random_hex() {
 
 }  // namespace
 
+Result<UniqueFd> create_new_file(const std::filesystem::path& path, mode_t mode) {
+  if (has_nul_path(path)) return os_error(EINVAL);
+  UniqueFd fd(retry_eintr([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }));
+  if (!fd.valid()) return last_os_error();
+  return fd;
+}
+
 Result<TempFile> create_temp_beside(const std::filesystem::path& target, std::string_view suffix,
                                     mode_t mode) {
   if (has_nul_path(target) || !target.has_filename()) return os_error(EINVAL);
   const std::string name = target.filename().string().substr(0, kTempNameKeep);
   for (int attempt = 0;; ++attempt) {
-    TempFile temp;
-    temp.path = target.parent_path() / ("." + name + "." + random_hex() + std::string(suffix));
-    temp.fd = UniqueFd(retry_eintr([&] {
-      return ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    }));
-    if (temp.fd.valid()) return temp;
-    if (errno != EEXIST || attempt + 1 == kTempNameTries) return last_os_error();
+    auto path = target.parent_path() / ("." + name + "." + random_hex() + std::string(suffix));
+    auto fd = create_new_file(path, mode);
+    if (fd) return TempFile{std::move(path), std::move(*fd)};
+    const bool taken = fd.error() == os_error_text(EEXIST);
+    if (!taken || attempt + 1 == kTempNameTries) return std::move(fd).take_error();
   }
 }
 

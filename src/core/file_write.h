@@ -27,6 +27,11 @@ inline constexpr const char* kTempSuffix = ".tmp";
 inline constexpr mode_t kPrivateDirMode = 0700;
 inline constexpr mode_t kPrivateFileMode = 0600;
 
+// Opens `path` for writing as a new file with `mode` less the umask (O_CREAT|O_EXCL|
+// O_NOFOLLOW): any existing name, a link (a dangling one too) included, fails with EEXIST, so
+// the write never lands anywhere else. The error is the system's text.
+Result<UniqueFd> create_new_file(const std::filesystem::path& path, mode_t mode);
+
 // A temporary file being written, and where it lies.
 struct TempFile {
   std::filesystem::path path;
@@ -34,9 +39,8 @@ struct TempFile {
 };
 
 // Creates a new hidden file beside `target`, named ".<name>.<16 hex digits><suffix>" (a very
-// long name is shortened), open for writing, with `mode` less the umask. It is always a new
-// file (O_CREAT|O_EXCL|O_NOFOLLOW): an existing file or a link at that name is never opened.
-// The error is the system's text.
+// long name is shortened), by create_new_file: an existing file or a link at that name is
+// never opened. The error is the system's text.
 Result<TempFile> create_temp_beside(const std::filesystem::path& target, std::string_view suffix,
                                     mode_t mode);
 
