@@ -1,6 +1,6 @@
 // The headless host and its data folder: one host per folder (a second one refuses and the
 // first keeps working), and after a run the folder and every file the host wrote in it are
-// its user's alone.
+// its user's alone, whatever the umask.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -116,20 +116,25 @@ void put(const fs::path& path, const std::string& content) {
   ::utimes(path.c_str(), times);
 }
 
+// Restores the umask the test changed.
+struct UmaskGuard {
+  explicit UmaskGuard(mode_t mask) : old(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old); }
+  mode_t old;
+};
+
 TEST(HostDataFolder, TheFolderAndEveryFileWrittenInItArePrivateAfterARun) {
   test::FtpServerProcess server;
   ASSERT_TRUE(server.running()) << server.error();
   test::TempDir xdg, local;
-  // What an earlier version left: a folder and a site list open to everyone.
   const fs::path data = xdg.path() / STAGEKEEPER_IDENTIFIER;
-  fs::create_directories(data);
-  fs::permissions(data, fs::perms(0755));
-  std::ofstream(data / "sites.json") << "[]";
-  fs::permissions(data / "sites.json", fs::perms(0644));
   put(local.path() / "same.txt", "same");
   put(server.home() / "same.txt", "same");
 
+  // The host inherits a umask that keeps nothing from others.
+  std::optional<UmaskGuard> open_umask(std::in_place, 0);
   test::HostProcess host({"XDG_DATA_HOME=" + xdg.path().string()});
+  open_umask.reset();
   const json site = {{"site",
                       {{"id", "m-1"},
                        {"host", "127.0.0.1"},
