@@ -71,7 +71,12 @@ TEST_F(GitRunner, EveryArgumentArrivesAsItWasGiven) {
                      {"commit", "-m", message, "", "\t", "a b"});
   ASSERT_TRUE(o.ok);
   using namespace std::string_literals;
-  EXPECT_EQ(o.text, "-C\0"s + tmp.path().string() + "\0-c\0core.quotepath=off\0commit\0-m\0"s +
+  EXPECT_EQ(o.text, "-C\0"s + tmp.path().string() +
+                        "\0-c\0core.quotepath=off"
+                        "\0-c\0safe.bareRepository=explicit\0-c\0core.fsmonitor=false"
+                        "\0-c\0core.hooksPath=/dev/null\0-c\0protocol.ext.allow=never"
+                        "\0-c\0submodule.recurse=false\0-c\0fetch.recurseSubmodules=false"
+                        "\0-c\0push.recurseSubmodules=no\0commit\0-m\0"s +
                         message + "\0\0\t\0a b\0"s);
 }
 
