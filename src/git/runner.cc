@@ -60,13 +60,13 @@ Result<GitOutcome> run_git(const std::string& folder, const std::vector<std::str
 
 Result<GitOutcome> run_git_at(const std::filesystem::path& program, const std::string& folder,
                               const std::vector<std::string>& arguments) {
-  auto argv = git_argv(folder, arguments);
-  for (const auto& arg : argv) {
+  for (const auto& arg : git_argv(folder, arguments)) {
     // No argument vector can carry a NUL; the text would be cut short.
     if (has_nul(arg)) return GitOutcome{false, git_not_executable(invalid_argument_text())};
   }
   const std::vector<std::string> inherited = inherited_environment();
   const std::vector<GitSetting> settings = folder_settings(program, folder, inherited);
+  const auto argv = git_argv(folder, with_transport_programs(arguments, settings));
   ProcessRun run = run_process(program, argv,
                                git_child_environment(inherited, repository_overrides(settings),
                                                      repository_names_proxy(settings)));

@@ -42,7 +42,7 @@ struct Rule {
 };
 
 // Settings whose value is a command git may start, or that make git start one.
-constexpr std::array<Rule, 20> kRules{{
+constexpr std::array<Rule, 18> kRules{{
     {"core", "sshcommand", false, "ssh"},
     {"core", "askpass", false, ""},
     {"core", "editor", false, "true"},
@@ -58,8 +58,6 @@ constexpr std::array<Rule, 20> kRules{{
     {"filter", "smudge", true, ""},
     {"filter", "process", true, ""},
     {"filter", "required", true, "false"},
-    {"remote", "uploadpack", true, "git-upload-pack"},
-    {"remote", "receivepack", true, "git-receive-pack"},
     {"gpg", "program", false, "gpg"},
     {"gpg", "defaultkeycommand", true, "true"},
     {"commit", "gpgsign", false, "false"},
@@ -185,6 +183,25 @@ std::vector<GitOverride> repository_overrides(const std::vector<GitSetting>& set
     out.push_back({s.key, users_value(settings, s.key).value_or(*harmless)});
   }
   if (helpers) restore_credential_helpers(settings, out);
+  return out;
+}
+
+std::vector<std::string> with_transport_programs(const std::vector<std::string>& arguments,
+                                                 const std::vector<GitSetting>& settings) {
+  if (arguments.empty()) return arguments;
+  const std::string& command = arguments.front();
+  const char* variable = command == "pull" || command == "fetch" ? "uploadpack"
+                         : command == "push"                     ? "receivepack"
+                                                                 : nullptr;
+  const bool named = variable && std::any_of(settings.begin(), settings.end(), [&](const auto& s) {
+                       const KeyParts k = split_key(s.key);
+                       return !is_users_own(s) && k.section == "remote" && k.has_subsection &&
+                              k.variable == variable;
+                     });
+  if (!named) return arguments;
+  std::vector<std::string> out = arguments;
+  out.insert(out.begin() + 1, command == "push" ? "--receive-pack=git-receive-pack"
+                                                : "--upload-pack=git-upload-pack");
   return out;
 }
 

@@ -45,6 +45,13 @@ struct GitOverride {
 // in their order. Settings that only the user's files make stay as they are.
 std::vector<GitOverride> repository_overrides(const std::vector<GitSetting>& settings);
 
+// `arguments` with git's own transport program given on the command line when the
+// repository's own configuration names one for a remote ("remote.<name>.uploadpack" for pull
+// and fetch, "remote.<name>.receivepack" for push): git takes the first such setting it reads,
+// and for a remote on this machine it starts that program here.
+std::vector<std::string> with_transport_programs(const std::vector<std::string>& arguments,
+                                                 const std::vector<GitSetting>& settings);
+
 // True when the repository's own configuration names a proxy command. git takes the first
 // such setting it reads, so no later setting outweighs it; only GIT_PROXY_COMMAND does.
 bool repository_names_proxy(const std::vector<GitSetting>& settings);

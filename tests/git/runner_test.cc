@@ -125,6 +125,19 @@ TEST_F(GitRunner, GitCannotAskAnything) {
   EXPECT_EQ(o.text, "stdin=1\nown-session\ntty=0\nprompt=0\n1");
 }
 
+TEST_F(GitRunner, NeitherOurSettingsNorARepositoryRedirectReachGit) {
+  ::setenv("STAGEKEEPER_RESET_TOKEN", "reset-token", 1);
+  ::setenv("GIT_DIR", (tmp.path() / "elsewhere").c_str(), 1);
+  ::setenv("GIT_CONFIG_PARAMETERS", "'core.fsmonitor'='x'", 1);
+  GitOutcome o =
+      run("env | grep -E '^(STAGEKEEPER_|GIT_DIR|GIT_CONFIG_PARAMETERS)' | sort\n"
+          "echo end\n");
+  ::unsetenv("STAGEKEEPER_RESET_TOKEN");
+  ::unsetenv("GIT_DIR");
+  ::unsetenv("GIT_CONFIG_PARAMETERS");
+  EXPECT_EQ(o.text, "end");
+}
+
 TEST_F(GitRunner, AProgramThatCannotStartIsNotExecutable) {
   test::write_text(program, "no interpreter line");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
