@@ -123,6 +123,20 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
                                         R"("items":[{"rel":"C:","isDir":false}],"dest":"sub/.."})");
   ASSERT_TRUE(climbing);
   EXPECT_EQ((*climbing)["errors"], nlohmann::json::array({"Invalid argument (os error 22)"}));
+  // A site whose remote folder is a file: its rel "" would name the site folder itself, and
+  // the partial file would lie beside it.
+  Site file_site;
+  file_site.id = "f";
+  file_site.host = "127.0.0.1";
+  file_site.port = server.port();
+  file_site.user = "u";
+  file_site.passive = true;
+  file_site.remotePath = "/site/C:";
+  file_site.localPath = (outer.path() / "file-site").string();
+  jobs.add_site(file_site, "pw");
+  auto onto_folder = run_job("download", R"({"siteId":"f","rels":[""]})");
+  ASSERT_TRUE(onto_folder);
+  EXPECT_EQ((*onto_folder)["errors"], nlohmann::json::array({": Invalid argument (os error 22)"}));
 
   const std::set<std::string> expected(landing.begin(), landing.end());
   EXPECT_EQ(files_below(site_dir), expected);
@@ -142,7 +156,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
     recorded.insert(rel);
   EXPECT_EQ(recorded, expected) << "the history holds exactly the files that arrived";
 
-  const int tried = int(landing.size() + unusable.size()) + 1;
+  const int tried = int(landing.size() + unusable.size()) + 2;
   std::cout << "[figures] hostile content remote names: tried " << tried << ", landed under "
             << "their own name " << landed << ", refused " << tried - landed << ", escaped "
             << escaped << std::endl;
