@@ -39,6 +39,32 @@ std::vector<GitSetting> folder_settings(const std::filesystem::path& program,
   return parse_git_settings(run.out);
 }
 
+// The work tree git would use in `folder` if the repository did not move it: the folder of
+// the ".git" folder that git finds. Empty when there is none.
+std::string unmoved_work_tree(const std::filesystem::path& program, const std::string& folder,
+                              const std::vector<std::string>& inherited) {
+  std::vector<std::string> env = git_child_environment(inherited, {}, false);
+  env.push_back("GIT_WORK_TREE=" + folder);  // so the moved one is not even looked at
+  ProcessRun run = run_process(program, git_argv(folder, {"rev-parse", "--absolute-git-dir"}), env);
+  if (run.stage != ProcessRun::Stage::Finished || run.exit_code != 0) return {};
+  return work_tree_beside(trim_white_space(run.out));
+}
+
+// The child's environment: cleaned, with the repository's program settings taken back and
+// its work tree where the ".git" folder is.
+std::vector<std::string> child_environment(const std::filesystem::path& program,
+                                           const std::string& folder,
+                                           const std::vector<std::string>& inherited,
+                                           const std::vector<GitSetting>& settings) {
+  std::vector<std::string> env = git_child_environment(inherited, repository_overrides(settings),
+                                                       repository_names_proxy(settings));
+  if (repository_moves_work_tree(settings)) {
+    const std::string top = unmoved_work_tree(program, folder, inherited);
+    if (!top.empty()) env.push_back("GIT_WORK_TREE=" + top);
+  }
+  return env;
+}
+
 }  // namespace
 
 std::string git_not_executable(std::string_view reason) {
@@ -67,9 +93,8 @@ Result<GitOutcome> run_git_at(const std::filesystem::path& program, const std::s
   const std::vector<std::string> inherited = inherited_environment();
   const std::vector<GitSetting> settings = folder_settings(program, folder, inherited);
   const auto argv = git_argv(folder, with_transport_programs(arguments, settings));
-  ProcessRun run = run_process(program, argv,
-                               git_child_environment(inherited, repository_overrides(settings),
-                                                     repository_names_proxy(settings)));
+  ProcessRun run =
+      run_process(program, argv, child_environment(program, folder, inherited, settings));
   switch (run.stage) {
     case ProcessRun::Stage::Finished:
       return git_outcome(run.exit_code, lossy_utf8(run.out), lossy_utf8(run.err));

@@ -42,7 +42,7 @@ struct Rule {
 };
 
 // Settings whose value is a command git may start, or that make git start one.
-constexpr std::array<Rule, 18> kRules{{
+constexpr std::array<Rule, 20> kRules{{
     {"core", "sshcommand", false, "ssh"},
     {"core", "askpass", false, ""},
     {"core", "editor", false, "true"},
@@ -61,18 +61,14 @@ constexpr std::array<Rule, 18> kRules{{
     {"gpg", "program", false, "gpg"},
     {"gpg", "defaultkeycommand", true, "true"},
     {"commit", "gpgsign", false, "false"},
+    {"push", "gpgsign", false, "false"},
+    {"tag", "gpgsign", false, "false"},
 }};
-
-// Signing is turned on per command; each names the same program settings.
-constexpr std::array<const char*, 2> kOtherSigning{"push", "tag"};
 
 std::optional<std::string> harmless_value(const KeyParts& k) {
   for (const Rule& r : kRules) {
     if (k.section != r.section || k.has_subsection != r.subsection) continue;
     if (std::string_view(r.variable) == "*" || k.variable == r.variable) return r.harmless;
-  }
-  for (const char* section : kOtherSigning) {
-    if (k.section == section && !k.has_subsection && k.variable == "gpgsign") return "false";
   }
   return std::nullopt;
 }
@@ -209,6 +205,19 @@ bool repository_names_proxy(const std::vector<GitSetting>& settings) {
   return std::any_of(settings.begin(), settings.end(), [](const GitSetting& s) {
     return !is_users_own(s) && lower(s.key) == "core.gitproxy";
   });
+}
+
+bool repository_moves_work_tree(const std::vector<GitSetting>& settings) {
+  return std::any_of(settings.begin(), settings.end(), [](const GitSetting& s) {
+    return !is_users_own(s) && lower(s.key) == "core.worktree";
+  });
+}
+
+std::string work_tree_beside(std::string_view absolute_git_dir) {
+  constexpr std::string_view kSuffix = "/.git";
+  if (!absolute_git_dir.ends_with(kSuffix)) return {};
+  absolute_git_dir.remove_suffix(kSuffix.size());
+  return absolute_git_dir.empty() ? "/" : std::string(absolute_git_dir);
 }
 
 std::vector<std::string> git_child_environment(const std::vector<std::string>& inherited,

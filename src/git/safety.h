@@ -56,6 +56,15 @@ std::vector<std::string> with_transport_programs(const std::vector<std::string>&
 // such setting it reads, so no later setting outweighs it; only GIT_PROXY_COMMAND does.
 bool repository_names_proxy(const std::vector<GitSetting>& settings);
 
+// True when the repository's own configuration moves its work tree elsewhere
+// ("core.worktree"). git reads that setting from the repository's file alone, so no "-c"
+// option outweighs it; GIT_WORK_TREE does.
+bool repository_moves_work_tree(const std::vector<GitSetting>& settings);
+
+// The folder that holds the ".git" folder `absolute_git_dir`, the work tree it has without
+// such a setting; empty when the repository folder is not called ".git".
+std::string work_tree_beside(std::string_view absolute_git_dir);
+
 // The environment of a git child, from this process's "NAME=value" entries: none of our own
 // settings (STAGEKEEPER_*), no GIT_* variable except those that carry the user's identity,
 // their own configuration files and their transport choices, GIT_TERMINAL_PROMPT=0 (git fails

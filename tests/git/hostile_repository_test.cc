@@ -247,6 +247,28 @@ TEST_P(HostileRepository, NoProgramNamedByTheSiteRuns) {
 INSTANTIATE_TEST_SUITE_P(Sites, HostileRepository, ::testing::ValuesIn(kRepos),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
+// A repository whose configuration moves its work tree to another folder of the user's: the
+// site's commit must take the site's files, never the other folder's.
+TEST(HostileWorkTree, StaysTheFolderThatHoldsTheRepository) {
+  test::TempDir tmp;
+  const fs::path site = tmp.path() / "site";
+  const fs::path elsewhere = tmp.path() / "home";
+  write_text(elsewhere / "secret.txt", "key\n");
+  committed(site);
+  git_in(site, {"config", "core.worktree", elsewhere.string()});
+  write_text(site / "new.html", "<p>2</p>\n");
+  auto status = test::within(30s, [folder = site.string()] { return read_git_status(folder); });
+  ASSERT_TRUE(status && status->ok());
+  EXPECT_EQ((*status)->files, (std::vector<GitFile>{{"??", "new.html"}}));
+  EXPECT_EQ((*status)->root, site.string());
+  auto commit = test::within(30s, [folder = site.string()] { return commit_all(folder, "neu"); });
+  ASSERT_TRUE(commit && commit->ok() && (*commit)->ok)
+      << (commit && commit->ok() ? (*commit)->text : "");
+  EXPECT_EQ(git_in(tmp.path(),
+                   {"--git-dir", (site / ".git").string(), "ls-tree", "-r", "--name-only", "HEAD"}),
+            "index.html\nnew.html\n");
+}
+
 // The bare-looking root is not taken for a repository at all.
 TEST(HostileBareRoot, IsNotARepositoryForTheGitView) {
   test::TempDir tmp;
