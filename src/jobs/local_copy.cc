@@ -9,8 +9,8 @@
 
 #include "core/os_error.h"
 #include "core/regular_file.h"
-#include "jobs/transfer.h"
 #include "core/unique_fd.h"
+#include "jobs/transfer.h"
 
 namespace sk {
 namespace {
