@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/file_write.h"
+#include "core/os_error.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
@@ -84,7 +85,11 @@ Result<std::vector<std::string>> folder_files(Planner& p, const std::string& pat
 // Creates the target folder of a folder item; remote failures (it may exist) are ignored.
 Status make_target_folder(Planner& p, const std::string& target) {
   const Site& site = p.job.site;
-  if (!p.request.to_remote) return create_dir_all(safe_local_join(site.localPath, target));
+  if (!p.request.to_remote) {
+    auto folder = exact_local_join(site.localPath, target);
+    if (!folder) return std::move(folder).take_error();
+    return create_dir_all(*folder);
+  }
   Status ignored = with_pooled_conn(
       *p.job.state.pools, *p.job.state.secrets, site, false,
       [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); },
@@ -113,6 +118,12 @@ Status plan_item(Planner& p, const CopyItem& item) {
   const std::string given = target_name(p, path, name, item.isDir);
   p.taken.insert(given);
   const std::string target = join_dest_name(p.dest, given);
+  // A local side is named piece by piece, so the check below compares the paths that are
+  // really used; a path with an empty, "." or ".." piece names no place of its own.
+  if ((!p.request.from_remote && !is_exact_rel(path)) ||
+      (!p.request.to_remote && !is_exact_rel(target))) {
+    return fail(invalid_argument_text());
+  }
   if (p.same_side() && item.isDir && (target == path || target.rfind(path + "/", 0) == 0)) {
     return fail(self_copy_text(path));
   }

@@ -9,8 +9,9 @@
 
 #include "core/file_write.h"
 #include "core/os_error.h"
-#include "jobs/transfer.h"
+#include "core/regular_file.h"
 #include "core/unique_fd.h"
+#include "jobs/transfer.h"
 
 namespace sk {
 namespace {
@@ -52,8 +53,9 @@ Status local_task(JobControl& control, const std::string& source, const std::str
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
   if (ec) return fail(os_error_text(ec.value()));
-  UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from.valid()) return last_os_error();
+  auto opened = open_regular_file(source, O_RDONLY);
+  if (!opened) return std::move(opened).take_error();
+  UniqueFd from = std::move(opened).value();
   struct stat st;
   if (::fstat(from.get(), &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));

@@ -11,18 +11,18 @@
 
 #include "core/file_write.h"
 #include "core/os_error.h"
-#include "core/unique_fd.h"
+#include "core/regular_file.h"
 #include "core/unicode.h"
+#include "core/unique_fd.h"
 
 namespace sk {
 namespace {
 
 Status write_in_place(const std::string& path, const std::string& content) {
-  UniqueFd fd(retry_eintr(
-      [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
-  if (fd.get() < 0) return last_os_error();
-  if (auto st = write_all(fd.get(), content); !st) return st;
-  if (::close(fd.release()) != 0) return last_os_error();
+  auto fd = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!fd) return std::move(fd).take_error();
+  if (auto st = write_all(fd->get(), content); !st) return st;
+  if (::close(fd->release()) != 0) return last_os_error();
   return {};
 }
 
@@ -56,7 +56,7 @@ Status write_and_replace(const std::string& target, const struct stat* old,
 
 Result<std::string> read_text_file(const std::string& path) {
   if (has_nul(path)) return os_error(EINVAL);
-  auto text = read_file(path);
+  auto text = read_regular_file(path);
   if (!text) return text;
   if (!is_valid_utf8(*text))
     return fail("Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
@@ -72,8 +72,8 @@ Status write_text_file(const std::string& path, const std::string& content) {
   const std::string target = write_target(path);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A folder or device fails in place with its own error; a file with further hard links
-  // must keep its inode so the other names see the new text.
+  // A folder fails in place with its own error, and a pipe, socket or device is refused there;
+  // a file with further hard links must keep its inode so the other names see the new text.
   if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return write_in_place(path, content);
   // Without the right to add a file beside it, the file can only be rewritten in place.
   std::string folder = std::filesystem::path(target).parent_path().string();

@@ -10,7 +10,8 @@
 namespace sk {
 
 // The whole file at `path` as text. Fails with the system's text when it cannot be read (a
-// folder included), and with "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet
+// folder included), with "Keine reguläre Datei" for a named pipe, socket or device (never
+// waiting on one), and with "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet
 // werden" when its bytes are not UTF-8.
 Result<std::string> read_text_file(const std::string& path);
 
@@ -20,7 +21,8 @@ Result<std::string> read_text_file(const std::string& path);
 // renamed over it, so a failed write never leaves a cut-off file and two saves never share
 // a temporary file; the file keeps its mode, and a link is written through to its target.
 // Where that cannot work (the folder is not writable, or the file has further hard links)
-// the file is rewritten in place. Errors are the system's text.
+// the file is rewritten in place. A named pipe, socket or device is refused with "Keine
+// reguläre Datei" and left as it is. Errors are otherwise the system's text.
 Status write_text_file(const std::string& path, const std::string& content);
 
 }  // namespace sk
