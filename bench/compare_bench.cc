@@ -58,7 +58,8 @@ double classify_and_save(size_t files, const fs::path& data_dir) {
     const std::string rel = rel_of(i);
     const int64_t t = 1600000000 + static_cast<int64_t>(i);
     if (i % 7 != 0) local[rel] = sk::LocalFile{t, 1000 + i % 13};
-    if (i % 5 != 0) remote[rel] = sk::FileEntry{"file", false, 1000 + i % 11, t + 500, false};
+    if (i % 5 != 0)
+      remote[rel] = sk::ListedEntry{{"file", false, 1000 + i % 11, t + 500, false}, {}, {}};
     if (i % 3 != 0) history.records[rel] = sk::Rec{t, 1000 + i % 13, std::nullopt, 1000 + i % 11};
   }
   const auto start = Clock::now();

@@ -92,7 +92,7 @@ Result<std::string> lang_install(const AppHandle&, const Args& args) {
   auto code = check_pack(*value);
   if (!code) return std::move(code).take_error();
   const fs::path dir = lang_dir(*state);
-  if (auto made = create_dir_all(dir); !made) return std::move(made).take_error();
+  if (auto made = create_private_dir(dir); !made) return std::move(made).take_error();
   // Written whole, so an interrupted install leaves the pack it replaces intact.
   if (auto written = write_file_atomic(dir / (*code + ".json"), *text); !written)
     return std::move(written).take_error();
@@ -115,7 +115,7 @@ Result<std::string> lang_template(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(strings, args.text_list("strings"));
   const fs::path dir = lang_dir(*state);
-  if (auto made = create_dir_all(dir); !made) return std::move(made).take_error();
+  if (auto made = create_private_dir(dir); !made) return std::move(made).take_error();
   const fs::path target = dir / "template.json.txt";
   if (auto written = write_file_atomic(target, template_text(strings)); !written)
     return std::move(written).take_error();

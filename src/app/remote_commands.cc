@@ -19,8 +19,10 @@ namespace sk {
 
 Result<std::string> test_site_connection(const Site& site,
                                          const std::optional<std::string>& password,
-                                         CredentialStore& store) {
-  auto conn = ftp_connect(site, password, store);
+                                         CredentialStore& store, std::chrono::milliseconds idle) {
+  IoWait wait;
+  wait.idle = idle;
+  auto conn = ftp_connect(site, password, store, wait);
   if (!conn.ok()) return std::move(conn).take_error();
   const std::string root = normalize_remote_dir(conn->login_dir, site.remotePath);
   auto entries = list_remote_dir(*conn, root);
@@ -44,7 +46,7 @@ Result<std::string> site_test(const AppHandle&, const Args& args) {
   auto saved = find_site(*state, site.id);
   NoSecrets none;
   CredentialStore& secrets = saved && same_ftp_account(*saved, site) ? *state->secrets : none;
-  return reply_text(test_site_connection(site, password, secrets));
+  return reply_text(test_site_connection(site, password, secrets, state->pools->idle_timeout));
 }
 
 // The remote path of `rel` on `conn`: below the remote root computed for this connection.

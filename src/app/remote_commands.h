@@ -5,11 +5,13 @@
 // QUIT).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "app/command_table.h"
 #include "core/result.h"
+#include "ftp/io_wait.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
 
@@ -21,10 +23,12 @@ namespace sk {
 // one `store` holds under the site's id (site_test hands it a store without secrets unless
 // the site is saved with the same host, port and user). The connection is dropped without
 // QUIT; nothing is retried.
-// Blocks on the network: call it from a task.
+// Blocks on the network, each wait at most `idle` (a server that never greets fails with the
+// time-out): call it from a task.
 Result<std::string> test_site_connection(const Site& site,
                                          const std::optional<std::string>& password,
-                                         CredentialStore& store);
+                                         CredentialStore& store,
+                                         std::chrono::milliseconds idle = kIdleTimeout);
 
 void add_remote_commands(CommandTable& table);
 

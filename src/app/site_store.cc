@@ -13,7 +13,7 @@ namespace sk {
 Status save_sites(const BackendState& state) {
   const auto path = state.data_dir / kSitesFileName;
   std::lock_guard<std::mutex> lock(state.sites->lock);
-  if (auto st = create_dir_all(state.data_dir); !st) return st;
+  if (auto st = create_private_dir(state.data_dir); !st) return st;
   if (state.sites->set_aside_file) {
     // Keep what the user had: the unreadable file is renamed, never overwritten.
     const auto aside = state.data_dir / broken_site_list_name(std::time(nullptr));
@@ -21,7 +21,7 @@ Status save_sites(const BackendState& state) {
     state.sites->set_aside_file = false;
   }
   const std::string text = site_list_text(state.sites->sites);
-  return write_file_replacing(path, state.data_dir / kSitesTempFileName, text);
+  return write_file_atomic(path, text);
 }
 
 Result<Site> find_site(const BackendState& state, const std::string& id) {

@@ -23,7 +23,7 @@ Result<std::filesystem::path> resolve_data_dir() {
 
 Result<BackendState> prepare_backend_state(const std::filesystem::path& data_dir,
                                            std::shared_ptr<CredentialStore> secrets) {
-  if (auto st = create_dir_all(data_dir); !st) return std::move(st).take_error();
+  if (auto st = create_private_dir(data_dir); !st) return std::move(st).take_error();
   SiteListLoad load = load_site_list(data_dir);
   BackendState state = make_backend_state(data_dir, std::move(load.sites), std::move(secrets));
   state.sites->set_aside_file = load.broken;

@@ -37,8 +37,9 @@ Status write_replacing(const std::string& path, std::string_view text) {
   if (!target.has_filename()) return write_in_place(path, text);
   std::filesystem::path tmp = target.parent_path();
   tmp /= "." + target.filename().string() + "." + new_uuid_v4() + ".tmp";
-  UniqueFd fd(retry_eintr(
-      [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
+  UniqueFd fd(retry_eintr([&] {
+    return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }));
   if (fd.get() < 0) {
     if (errno == EACCES || errno == EPERM) return write_in_place(path, text);
     return last_os_error();

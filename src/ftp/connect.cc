@@ -33,7 +33,7 @@ std::optional<std::string> quoted_directory(std::string_view reply_text) {
 }
 
 Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string>& password,
-                               CredentialStore& store) {
+                               CredentialStore& store, const IoWait& wait) {
   if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);  // would name another secret
   const std::string host = trim_white_space(site.host);
   if (host.empty()) return fail("Kein FTP-Host eingetragen");
@@ -41,10 +41,10 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
   auto address = resolve_first_address(host, port);
   if (!address.ok()) return std::move(address).take_error();
 
-  auto socket = connect_tcp(*address, kConnectTimeout);
+  auto socket = connect_tcp(*address, kConnectTimeout, wait.cancel);
   if (!socket.ok()) return fail(ftp_error_text(socket.error()));
   auto session = FtpSession::open(std::move(socket).value(),
-                                  site.passive ? DataMode::Passive : DataMode::Active);
+                                  site.passive ? DataMode::Passive : DataMode::Active, wait);
   if (!session.ok()) return fail(ftp_error_text(session.error()));
   FtpSession& s = **session;
   if (auto greeting = s.read_greeting(); !greeting.ok()) {

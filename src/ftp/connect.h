@@ -33,9 +33,11 @@ struct PooledConn {
 // "Kein FTP-Host eingetragen", "Host nicht gefunden[: {}]", the ftp_error_text of the connect,
 // greeting or TYPE I failure, or "Login fehlgeschlagen: {}" around the USER/PASS failure.
 // A failed PWD is not reported (login_dir becomes "/"). A failure closes the connection
-// without QUIT.
+// without QUIT. The session keeps `wait` for all its traffic, the greeting included: a server
+// that never greets fails with the time-out after its idle bound; its cancel flag also ends
+// the connect.
 Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string>& password,
-                               CredentialStore& store);
+                               CredentialStore& store, const IoWait& wait = {});
 
 // The login directory in a 257 reply: the text between its first double quote and the last
 // one after it. None when the reply holds no such pair or is not valid UTF-8.

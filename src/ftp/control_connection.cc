@@ -54,7 +54,7 @@ FtpStatus ControlConnection::send_line(std::string_view line) {
   if (line.find('\0') != std::string_view::npos) return connection_error(invalid_argument_text());
   std::string wire(line);
   wire += "\r\n";
-  FtpStatus sent = socket_.send_all(wire);
+  FtpStatus sent = socket_.send_all(wire, wait_);
   wipe_secret(wire);  // the line may carry a password
   return sent;
 }
@@ -62,7 +62,7 @@ FtpStatus ControlConnection::send_line(std::string_view line) {
 FtpResult<bool> ControlConnection::read_line(std::string& text) {
   for (;;) {
     if (begin_ == end_) {
-      auto n = socket_.receive_some(buffer_.data(), buffer_.size());
+      auto n = socket_.receive_some(buffer_.data(), buffer_.size(), wait_);
       if (!n.ok()) return n.take_error();
       if (n.value() == 0) return false;
       begin_ = 0;

@@ -1,6 +1,8 @@
 // ControlConnection: the command writer and reply reader of one FTP control connection.
 // It frames lines only; which codes an operation accepts is the session's business
-// (ftp/session.h). Not thread-safe: the session's lock serialises all use.
+// (ftp/session.h). Every read and write waits under the connection's IoWait, so a silent
+// server ends in a time-out and a set cancel flag ends any wait. Not thread-safe: the
+// session's lock serialises all use.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "ftp/error.h"
+#include "ftp/io_wait.h"
 #include "ftp/socket.h"
 
 namespace sk {
@@ -32,7 +35,8 @@ FtpResult<FtpReply> accept_reply(FtpReply reply, std::initializer_list<int> acce
 
 class ControlConnection {
  public:
-  explicit ControlConnection(Socket socket) : socket_(std::move(socket)) {}
+  explicit ControlConnection(Socket socket, IoWait wait = {})
+      : socket_(std::move(socket)), wait_(wait) {}
   ControlConnection(const ControlConnection&) = delete;
   ControlConnection& operator=(const ControlConnection&) = delete;
 
@@ -42,8 +46,13 @@ class ControlConnection {
   FtpStatus send_line(std::string_view line);
 
   // Reads one complete reply, whatever its code. Multi-line replies end at the first line
-  // that begins with three digits and a blank.
+  // that begins with three digits and a blank. Each read of the socket waits at most the idle
+  // bound for its bytes.
   FtpResult<FtpReply> read_reply();
+
+  // The bounds of every wait from now on.
+  const IoWait& wait() const { return wait_; }
+  void set_wait(const IoWait& wait) { wait_ = wait; }
 
   // True when reply bytes already sit in the read buffer.
   bool has_buffered_input() const { return begin_ < end_; }
@@ -55,6 +64,7 @@ class ControlConnection {
   FtpResult<bool> read_line(std::string& text);
 
   Socket socket_;
+  IoWait wait_;
   std::array<char, kControlBufferSize> buffer_{};
   size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   size_t end_ = 0;

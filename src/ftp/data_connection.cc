@@ -15,7 +15,10 @@ DataConnection::~DataConnection() {
 }
 
 DataConnection::DataConnection(DataConnection&& other) noexcept
-    : session_(other.session_), socket_(std::move(other.socket_)) {
+    : session_(other.session_),
+      socket_(std::move(other.socket_)),
+      wait_(other.wait_),
+      stalled_(std::move(other.stalled_)) {
   other.session_ = nullptr;
 }
 
@@ -24,6 +27,8 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
     abandon();
     session_ = other.session_;
     socket_ = std::move(other.socket_);
+    wait_ = other.wait_;
+    stalled_ = std::move(other.stalled_);
     other.session_ = nullptr;
   }
   return *this;
@@ -33,12 +38,18 @@ void DataConnection::abandon() {
   if (session_ != nullptr) (void)finish_transfer(*session_, *this);
 }
 
+template <class R>
+R DataConnection::note_wait_failure(R result) {
+  if (!result.ok() && ended_waiting(result.error())) stalled_ = result.error();
+  return result;
+}
+
 FtpResult<size_t> DataConnection::read_some(char* buffer, size_t size) {
-  return socket_.receive_some(buffer, size);
+  return note_wait_failure(socket_.receive_some(buffer, size, wait_));
 }
 
 FtpStatus DataConnection::write_all(std::string_view bytes) {
-  return socket_.send_all(bytes);
+  return note_wait_failure(socket_.send_all(bytes, wait_));
 }
 
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
@@ -48,7 +59,7 @@ FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   const auto port = pasv_port(reply->text);
   if (!port) return unexpected_reply(reply->code, std::move(reply->text));
   if (auto sent = control_.send_line(transfer_command); !sent.ok()) return sent.take_error();
-  return connect_tcp(peer_.with_port(*port), std::nullopt);
+  return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel);
 }
 
 FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
@@ -73,6 +84,7 @@ FtpResult<Socket> FtpSession::accept_data(const Socket& listener,
   const auto deadline = std::chrono::steady_clock::now() + accept_timeout_;
   bool have_reply = false;
   for (;;) {
+    if (control_.wait().cancelled()) return cancelled_error();
     pollfd fds[2] = {{listener.fd(), POLLIN, 0}, {control_.socket().fd(), POLLIN, 0}};
     const bool watch_control = !have_reply;
     const int timeout =
@@ -128,7 +140,7 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
     session.data_open_ = false;  // the data socket closes as `data` goes out of scope
     return first.take_error();
   }
-  return DataConnection(&session, std::move(data).value());
+  return DataConnection(&session, std::move(data).value(), session.control_.wait());
 }
 
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
@@ -136,6 +148,7 @@ FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
   data.socket_.close();
   data.session_ = nullptr;
   session.data_open_ = false;
+  if (data.stalled_) return *data.stalled_;
   auto reply = session.control_.read_reply();
   if (!reply.ok()) return reply.take_error();
   auto closing = accept_reply(std::move(reply).value(), {226, 250});

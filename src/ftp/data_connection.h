@@ -1,12 +1,14 @@
 // DataConnection: the data stream of one transfer (LIST, RETR, STOR), opened by
 // open_data_connection and closed by finish_transfer, which reads the closing reply.
 // Callers move data in chunks of at most kDataChunkSize bytes and may check for a cancel
-// between chunks. A DataConnection is used by the thread that holds its session; the session
-// must outlive it. Move-only.
+// between chunks; each read and write waits under the session's bounds and cancel flag as
+// they were when the transfer opened. A DataConnection is used by the thread that holds its
+// session; the session must outlive it. Move-only.
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "ftp/error.h"
@@ -35,16 +37,22 @@ class DataConnection {
   bool is_open() const { return session_ != nullptr; }
 
  private:
-  DataConnection(FtpSession* session, Socket socket)
-      : session_(session), socket_(std::move(socket)) {}
+  DataConnection(FtpSession* session, Socket socket, IoWait wait)
+      : session_(session), socket_(std::move(socket)), wait_(wait) {}
   void abandon();
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
                                                         std::initializer_list<int>);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
+  // Keeps `result` when it is a wait that ended without the peer: a time-out or a cancel.
+  template <class R>
+  R note_wait_failure(R result);
+
   FtpSession* session_ = nullptr;  // not owned; null once the transfer is finished
   Socket socket_;
+  IoWait wait_;
+  std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
 };
 
 // Sets up a data connection in the session's mode, sends `transfer_command` (for example
@@ -59,7 +67,9 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                std::string_view transfer_command,
                                                std::initializer_list<int> accepted);
 
-// Closes the data connection and reads the closing reply (226 or 250).
+// Closes the data connection and reads the closing reply (226 or 250). After a read or write
+// of the data that timed out or was cancelled, no reply is waited for: the failure is
+// answered again, and the session must be given up.
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data);
 
 }  // namespace sk

@@ -39,12 +39,23 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+std::optional<ListedEntry> listed_entry_from_line(std::string_view line, int64_t now) {
+  std::optional<ListedEntry> listed = listed_unix_line(line, now);
+  if (!listed) {
+    if (auto dos = entry_from_dos_line(line)) {
+      listed = ListedEntry{std::move(*dos), TimePrecision::Minute, {}};
+    } else if (auto facts = entry_from_fact_line(line)) {
+      listed = ListedEntry{std::move(*facts), TimePrecision::Second, {}};
+    }
+  }
+  if (!listed || !is_plain_name(listed->entry.name)) return std::nullopt;
+  return listed;
+}
+
 std::optional<FileEntry> entry_from_list_line(std::string_view line, int64_t now) {
-  std::optional<FileEntry> entry = entry_from_unix_line(line, now);
-  if (!entry) entry = entry_from_dos_line(line);
-  if (!entry) entry = entry_from_fact_line(line);
-  if (!entry || !is_plain_name(entry->name)) return std::nullopt;
-  return entry;
+  auto listed = listed_entry_from_line(line, now);
+  if (!listed) return std::nullopt;
+  return std::move(listed->entry);
 }
 
 std::optional<FileEntry> entry_from_list_line(std::string_view line) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/file_entry.h"
+#include "ftp/list_entry.h"
 
 namespace sk {
 
@@ -18,11 +19,16 @@ namespace sk {
 // after `now`.
 std::optional<FileEntry> entry_from_list_line(std::string_view line, int64_t now);
 
+// The same with the precision of the line's time (a day for a Unix line with a year, a minute
+// for one with a clock time and for a DOS line, a second for a fact line) and a link's target.
+std::optional<ListedEntry> listed_entry_from_line(std::string_view line, int64_t now);
+
 // The same with the current time.
 std::optional<FileEntry> entry_from_list_line(std::string_view line);
 
 // The three forms, each on its own (entry_from_list_line tries them in this order).
 std::optional<FileEntry> entry_from_unix_line(std::string_view line, int64_t now);
+std::optional<ListedEntry> listed_unix_line(std::string_view line, int64_t now);
 std::optional<FileEntry> entry_from_dos_line(std::string_view line);
 std::optional<FileEntry> entry_from_fact_line(std::string_view line);
 

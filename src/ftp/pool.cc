@@ -70,13 +70,19 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) 
 }
 
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer) {
+                                 bool transfer, const CancelFlag* cancel) {
   auto pool = site_pool(pools, site.id);
   std::unique_lock<std::mutex> hold(pool->lock);
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   for (;;) {
+    if (cancelled()) return fail(ftp_error_text(cancelled_error()));
     const Step step = next_step(*pool, site, transfer);
     if (step == Step::Wait) {
-      pool->wakeup.wait(hold);
+      if (cancel == nullptr) {
+        pool->wakeup.wait(hold);
+      } else {
+        pool->wakeup.wait_for(hold, kCancelPollInterval);
+      }
       continue;
     }
     if (transfer) ++pool->transfers;
@@ -84,6 +90,7 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
       PooledConn conn = std::move(pool->idle.back());
       pool->idle.pop_back();
       hold.unlock();
+      conn.session->set_cancel(cancel);
       if (usable_after_idle(conn, *pools.clock)) return conn;
       hold.lock();
       release_slot_locked(*pool, transfer);  // `conn` is dropped without QUIT
@@ -92,7 +99,10 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     ++pool->open;
     ++pool->opening;
     hold.unlock();
-    auto opened = ftp_connect(site, std::nullopt, store);
+    IoWait wait;
+    wait.idle = pools.idle_timeout;
+    wait.cancel = cancel;
+    auto opened = ftp_connect(site, std::nullopt, store, wait);
     hold.lock();
     --pool->opening;
     pool->wakeup.notify_all();
@@ -101,12 +111,15 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
       return opened;
     }
     release_slot_locked(*pool, transfer);
+    // A cancelled open says nothing about the server's limit.
+    if (cancelled()) return std::move(opened).take_error();
     if (open_failure_is_final(*pool, hold, opened.error())) return std::move(opened).take_error();
   }
 }
 
 void pool_return(FtpPools& pools, const std::string& site_id, std::optional<PooledConn> conn,
                  bool transfer) {
+  if (conn) conn->session->set_cancel(nullptr);
   auto pool = site_pool(pools, site_id);
   {
     std::lock_guard<std::mutex> hold(pool->lock);

@@ -43,15 +43,18 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id);
 
 // A connection for `site`: an idle one (probed with NOOP when idle for 45 s or more; one that
 // fails the probe is replaced silently) or a new one from ftp_connect with the stored
-// password. Waits without a time limit while the pool is full, and a transfer checkout also
-// while it would take the last connection that browsing can use. A refused new connection
-// while others are open lowers the cap and waits for one of them; a rejected login, or a
-// failure with no other connection open, is returned as ftp_connect's text.
+// password and the pools' idle bound. Waits without a time limit while the pool is full, and
+// a transfer checkout also while it would take the last connection that browsing can use. A
+// refused new connection while others are open lowers the cap and waits for one of them; a
+// rejected login, or a failure with no other connection open, is returned as ftp_connect's
+// text. With `cancel`, the connection handed out carries it (FtpSession::set_cancel), and a
+// set flag ends the checkout within kCancelPollInterval, also while it waits or connects.
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer);
+                                 bool transfer, const CancelFlag* cancel = nullptr);
 
-// Gives a checked-out connection back for reuse, or with none records that it was dropped.
-// `transfer` is the flag of the checkout. Wakes all waiters; `last_used` is not touched.
+// Gives a checked-out connection back for reuse (its cancel flag cleared), or with none
+// records that it was dropped. `transfer` is the flag of the checkout. Wakes all waiters;
+// `last_used` is not touched.
 void pool_return(FtpPools& pools, const std::string& site_id, std::optional<PooledConn> conn,
                  bool transfer);
 

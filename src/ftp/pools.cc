@@ -16,11 +16,10 @@ void disconnect_site(FtpPools& pools, const std::string& site_id) {
     pool->open -= std::min<unsigned>(pool->open, static_cast<unsigned>(taken.size()));
     pool->cap = 0;
   }
-  for (PooledConn& conn : taken) {
-    (void)conn.session->quit(kQuitTimeout);
-    conn.session.reset();
-  }
   pool->wakeup.notify_all();
+  std::vector<std::unique_ptr<FtpSession>> sessions;
+  for (PooledConn& conn : taken) sessions.push_back(std::move(conn.session));
+  pools.quits.close_all(std::move(sessions), kQuitTimeout);
 }
 
 }  // namespace sk

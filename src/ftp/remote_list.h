@@ -10,14 +10,22 @@
 #include "core/file_entry.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
+#include "ftp/list_entry.h"
 
 namespace sk {
 
 // The entries of the folder at the absolute `path`: "CWD", then "LIST -a" (and, when the
 // server refuses it or it gives no lines, "LIST"), each line read with entry_from_list_line;
 // unreadable lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
-// server's working directory is not changed back). Sorted with sort_entries.
+// server's working directory is not changed back). Sorted with sort_entries. The data of one
+// LIST is capped at kMaxListingBytes: a server that sends more fails the listing with the
+// Connection error "the server sent a listing larger than 67108864 bytes", read no further
+// ("... of more than 2097152 items" past kMaxListingItems entries).
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
+
+// The same listing with each entry's time precision and link target, for the walks and the
+// comparison.
+FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const std::string& path);
 
 // The entry of the absolute `path` as its parent folder lists it (by exact name), or none.
 // A path without "/" is looked up in the empty path.

@@ -30,7 +30,7 @@ std::vector<std::string> rel_components(std::string_view rel) {
   std::vector<std::string> pieces;
   size_t start = 0;
   while (start <= rel.size()) {
-    size_t end = rel.find_first_of("/\\", start);
+    size_t end = rel.find('/', start);
     if (end == std::string_view::npos) end = rel.size();
     const std::string_view piece = rel.substr(start, end - start);
     if (!piece.empty() && piece != "." && piece != "..") pieces.emplace_back(piece);

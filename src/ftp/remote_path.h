@@ -14,9 +14,9 @@ namespace sk {
 // (".." included: the setting is the user's own), an empty one `login_dir` itself.
 std::string normalize_remote_dir(std::string_view login_dir, std::string_view remote_path);
 
-// The pieces of a `rel` that name an item: split at "/" and "\", with empty, "." and ".."
-// pieces dropped, exactly as the local join drops them, so one `rel` names the same item on
-// both sides and never leaves the site.
+// The pieces of a `rel` that name an item: split at "/" (a "\" is part of a name, as in a
+// listed one), with empty, "." and ".." pieces dropped, exactly as the local join drops them,
+// so one `rel` names the same item on both sides and never leaves the site.
 std::vector<std::string> rel_components(std::string_view rel);
 
 // `base` followed by the kept pieces of `rel`, joined with "/"; `base` itself when no piece

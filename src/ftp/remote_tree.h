@@ -11,6 +11,7 @@
 #include "core/file_entry.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
+#include "ftp/list_entry.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -22,14 +23,26 @@ using RemoteFolderCallback = std::function<bool(const std::string& rel)>;
 // Called with each file's `rel` and entry as soon as its folder is listed.
 using RemoteFileCallback = std::function<void(const std::string& rel, const FileEntry& entry)>;
 
+// Called with each file's `rel` and its entry with the listing's time precision.
+using ListedFileCallback = std::function<void(const std::string& rel, const ListedEntry& entry)>;
+
 // Walks the tree below `start_rel` (slashes at both ends ignored) under the site's remote
 // root, depth first, sibling folders in the reverse of their listing order. Items whose
 // names the site's exclusion rules match are skipped, folders with all below them; folders
 // more than 40 levels below the start are skipped silently. A listing failure ends the walk
 // with that error; a folder callback answering false ends it without one.
+// The walk never loops: a link to a folder is entered only when the listing names its target
+// and that target, resolved by name through the links listed so far, is no folder the walk
+// has already entered or queued; links listed without a target are not entered. Below a
+// link, plain folders obey the same rule; elsewhere they are always entered.
 FtpStatus scan_remote_tree(PooledConn& conn, const Site& site, const std::string& start_rel,
                            const RemoteFolderCallback& on_folder,
                            const RemoteFileCallback& on_file);
+
+// The same walk, telling each file's time precision.
+FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string& start_rel,
+                           const RemoteFolderCallback& on_folder,
+                           const ListedFileCallback& on_file);
 
 // "MKD {path}" (257 or 200).
 FtpStatus make_remote_dir(PooledConn& conn, const std::string& path);

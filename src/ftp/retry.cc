@@ -16,11 +16,12 @@ bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledCo
 }
 
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
-                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op) {
+                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
+                            const CancelFlag* cancel) {
   std::string last_error;
   for (int attempt = 0; attempt < kPooledAttempts; ++attempt) {
     if (attempt > 0) pools.clock->sleep_for(kRetryPauses[attempt - 1]);
-    auto conn = pool_checkout(pools, store, site, transfer);
+    auto conn = pool_checkout(pools, store, site, transfer, cancel);
     if (!conn.ok()) return std::move(conn).take_error();
     FtpStatus outcome = op(*conn);
     conn->last_used = pools.clock->now();
@@ -29,6 +30,10 @@ Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site&
       return {};
     }
     last_error = ftp_error_text(outcome.error());
+    if (cancel != nullptr && cancel->load()) {
+      pool_return(pools, site.id, std::nullopt, transfer);  // a reply may still be on its way
+      return fail(last_error);
+    }
     if (settle_failed_attempt(pools, site.id, std::move(conn).value(), outcome.error(), transfer)) {
       return fail(last_error);
     }

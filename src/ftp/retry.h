@@ -34,28 +34,33 @@ bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledCo
 
 // The untyped core of with_pooled_conn.
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
-                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op);
+                            bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
+                            const CancelFlag* cancel = nullptr);
 
 // Runs `op` (PooledConn& -> FtpResult<T>) on a pooled connection of `site` and answers its
 // value, or the checkout's error text at once, or the ftp_error_text of a refusal (no retry)
 // or of the last of three broken attempts. `op` must be safe to run again from the start on
 // another connection: it computes everything (the remote root too) inside the attempt.
+// With `cancel` (a job's flag), the checkouts and every wait of `op` end soon after it is set;
+// a failure after a cancel drops the connection and is not tried again.
 template <class Op>
 auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site, bool transfer,
-                      Op&& op) {
+                      Op&& op, const CancelFlag* cancel = nullptr) {
   using R = std::invoke_result_t<Op&, PooledConn&>;
   using T = typename R::value_type;
   if constexpr (std::is_void_v<T>) {
-    return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op));
+    return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op), cancel);
   } else {
     std::optional<T> value;
-    Status status =
-        run_with_pooled_conn(pools, store, site, transfer, [&](PooledConn& conn) -> FtpStatus {
+    Status status = run_with_pooled_conn(
+        pools, store, site, transfer,
+        [&](PooledConn& conn) -> FtpStatus {
           R r = op(conn);
           if (!r.ok()) return std::move(r).take_error();
           value = std::move(r).value();
           return {};
-        });
+        },
+        cancel);
     if (!status.ok()) return Result<T>(std::move(status).take_error());
     return Result<T>(std::move(*value));
   }

@@ -6,17 +6,19 @@
 
 namespace sk {
 
-FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode) {
+FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode,
+                                                        IoWait wait) {
   auto peer = control.peer_address();
   if (!peer.ok()) return peer.take_error();
   auto local = control.local_address();
   if (!local.ok()) return local.take_error();
-  return std::unique_ptr<FtpSession>(
-      new FtpSession(std::move(control), mode, std::move(peer).value(), std::move(local).value()));
+  return std::unique_ptr<FtpSession>(new FtpSession(
+      std::move(control), mode, wait, std::move(peer).value(), std::move(local).value()));
 }
 
-FtpSession::FtpSession(Socket control, DataMode mode, SocketAddress peer, SocketAddress local)
-    : control_(std::move(control)), mode_(mode), peer_(peer), local_(local) {}
+FtpSession::FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer,
+                       SocketAddress local)
+    : control_(std::move(control), wait), mode_(mode), peer_(peer), local_(local) {}
 
 FtpStatus FtpSession::read_greeting() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -53,11 +55,32 @@ FtpStatus FtpSession::login(std::string_view user, std::string_view password) {
   return {};
 }
 
-FtpStatus FtpSession::quit(std::chrono::milliseconds timeout) {
+void FtpSession::set_cancel(const CancelFlag* cancel) {
   std::lock_guard<std::mutex> hold(lock_);
-  control_.socket().set_io_timeout(timeout);
-  auto reply = command_locked(command_line("QUIT"), {221});
+  IoWait wait = control_.wait();
+  wait.cancel = cancel;
+  control_.set_wait(wait);
+}
+
+void FtpSession::set_deadline_locked(std::chrono::steady_clock::time_point deadline) {
+  IoWait wait = control_.wait();
+  wait.deadline = deadline;
+  control_.set_wait(wait);
+}
+
+FtpStatus FtpSession::send_quit(std::chrono::steady_clock::time_point deadline) {
+  std::lock_guard<std::mutex> hold(lock_);
+  set_deadline_locked(deadline);
+  return control_.send_line(command_line("QUIT"));
+}
+
+FtpStatus FtpSession::read_quit_reply(std::chrono::steady_clock::time_point deadline) {
+  std::lock_guard<std::mutex> hold(lock_);
+  set_deadline_locked(deadline);
+  auto reply = control_.read_reply();
   if (!reply.ok()) return reply.take_error();
+  auto accepted = accept_reply(std::move(reply).value(), {221});
+  if (!accepted.ok()) return accepted.take_error();
   return {};
 }
 

@@ -2,8 +2,9 @@
 // flag telling that a data connection is open, and the address rules of both modes.
 // Sessions are made by ftp_connect (ftp/connect.h) and owned by one holder at a time; the
 // control lock below only serialises the exchanges of that holder. Calls block the calling
-// thread (a blocking-pool task or a job thread); there are no read or write timeouts except
-// the one QUIT takes.
+// thread (a blocking-pool task or a job thread), each wait at most the session's idle bound
+// (ftp/io_wait.h); a holder may give the session its cancel flag, which ends every wait of the
+// control and data connections within kCancelPollInterval.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "ftp/control_connection.h"
 #include "ftp/error.h"
+#include "ftp/io_wait.h"
 #include "ftp/socket.h"
 
 namespace sk {
@@ -29,8 +31,10 @@ class DataConnection;
 
 class FtpSession {
  public:
-  // Takes over a connected control socket whose greeting has not been read yet.
-  static FtpResult<std::unique_ptr<FtpSession>> open(Socket control, DataMode mode);
+  // Takes over a connected control socket whose greeting has not been read yet; `wait` bounds
+  // every read and write on it and on its data connections.
+  static FtpResult<std::unique_ptr<FtpSession>> open(Socket control, DataMode mode,
+                                                     IoWait wait = {});
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
 
@@ -44,9 +48,14 @@ class FtpSession {
   // "USER {user}" (230 or 331); after 331 "PASS {password}" (230). One hold of the lock.
   FtpStatus login(std::string_view user, std::string_view password);
 
-  // "QUIT" (221) with `timeout` on sending and receiving, so a silent server cannot hold the
-  // caller; used by disconnect_site on the main thread.
-  FtpStatus quit(std::chrono::milliseconds timeout);
+  // The holder's cancel flag (none: only the bounds end a wait). The holder clears it before
+  // it gives the session away; a session whose wait was cancelled must not be used again.
+  void set_cancel(const CancelFlag* cancel);
+
+  // "QUIT" (221) in two halves, so that many sessions can send theirs before any waits for
+  // the answer; nothing waits beyond `deadline`.
+  FtpStatus send_quit(std::chrono::steady_clock::time_point deadline);
+  FtpStatus read_quit_reply(std::chrono::steady_clock::time_point deadline);
 
   DataMode mode() const { return mode_; }
   const SocketAddress& peer() const { return peer_; }
@@ -57,7 +66,9 @@ class FtpSession {
   void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
 
  private:
-  FtpSession(Socket control, DataMode mode, SocketAddress peer, SocketAddress local);
+  FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer, SocketAddress local);
+  // The control connection's bounds with `deadline`; lock_ held.
+  void set_deadline_locked(std::chrono::steady_clock::time_point deadline);
 
   FtpResult<FtpReply> command_locked(std::string_view line, std::initializer_list<int> accepted);
   FtpResult<Socket> open_passive(std::string_view transfer_command);

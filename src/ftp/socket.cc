@@ -44,23 +44,22 @@ FtpResult<Socket> new_socket(int family, bool non_blocking) {
 }
 
 // Waits for a non-blocking connect to finish and reports its outcome.
-FtpStatus finish_connect(const Socket& s, std::chrono::milliseconds timeout) {
-  pollfd p{s.fd(), POLLOUT, 0};
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return connection_error("connection timed out");
-    const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc < 0) return os_connection_error(errno);
-    if (rc == 0) return connection_error("connection timed out");
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err != 0) return os_connection_error(err);
-    return {};
+FtpStatus finish_connect(const Socket& s, std::chrono::milliseconds timeout,
+                         const CancelFlag* cancel) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  if (auto ready = wait_ready(s.fd(), POLLOUT, end, cancel); !ready.ok()) {
+    if (std::chrono::steady_clock::now() >= end) return connection_error("connection timed out");
+    return ready;
   }
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+  if (err != 0) return os_connection_error(err);
+  return {};
+}
+
+bool would_block(int err) {
+  return err == EAGAIN || err == EWOULDBLOCK;
 }
 
 }  // namespace
@@ -143,28 +142,36 @@ FtpResult<SocketAddress> Socket::peer_address() const {
   return socket_name(fd_, true);
 }
 
-FtpStatus Socket::send_all(std::string_view bytes) const {
+// Both calls below never block in the kernel (MSG_DONTWAIT): when the socket is not ready they
+// wait in wait_ready, under the bounds of `wait`, and try again.
+FtpStatus Socket::send_all(std::string_view bytes, const IoWait& wait) const {
+  auto end = wait.end_from_now();
   while (!bytes.empty()) {
-    const ssize_t n =
-        retry_eintr([&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
-    if (n < 0) return os_connection_error(errno);
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (wait.cancelled()) return cancelled_error();
+    const ssize_t n = retry_eintr(
+        [&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      end = wait.end_from_now();
+      continue;
+    }
+    if (!would_block(errno)) return os_connection_error(errno);
+    if (auto ready = wait_ready(fd_, POLLOUT, end, wait.cancel); !ready.ok()) return ready;
   }
   return {};
 }
 
-FtpResult<size_t> Socket::receive_some(char* buffer, size_t size) const {
-  const ssize_t n = retry_eintr([&] { return ::recv(fd_, buffer, size, 0); });
-  if (n < 0) return os_connection_error(errno);
-  return static_cast<size_t>(n);
-}
-
-void Socket::set_io_timeout(std::chrono::milliseconds timeout) const {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+FtpResult<size_t> Socket::receive_some(char* buffer, size_t size, const IoWait& wait) const {
+  const auto end = wait.end_from_now();
+  for (;;) {
+    if (wait.cancelled()) return cancelled_error();
+    const ssize_t n = retry_eintr([&] { return ::recv(fd_, buffer, size, MSG_DONTWAIT); });
+    if (n >= 0) return static_cast<size_t>(n);
+    if (!would_block(errno)) return os_connection_error(errno);
+    if (auto ready = wait_ready(fd_, POLLIN, end, wait.cancel); !ready.ok()) {
+      return ready.take_error();
+    }
+  }
 }
 
 void Socket::shutdown_send() const {
@@ -172,16 +179,18 @@ void Socket::shutdown_send() const {
 }
 
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
-                              std::optional<std::chrono::milliseconds> timeout) {
+                              std::optional<std::chrono::milliseconds> timeout,
+                              const CancelFlag* cancel) {
   auto s = new_socket(address.family(), timeout.has_value());
   if (!s.ok()) return s;
   const auto* sa = reinterpret_cast<const sockaddr*>(&address.storage);
   if (::connect(s->fd(), sa, address.length) != 0) {
     if (!timeout || errno != EINPROGRESS) return os_connection_error(errno);
-    if (auto st = finish_connect(*s, *timeout); !st.ok()) return st.take_error();
+    if (auto st = finish_connect(*s, *timeout, cancel); !st.ok()) return st.take_error();
   }
   if (timeout) {
-    // The control connection is used with blocking calls from here on.
+    // Reads and writes wait in poll and pass MSG_DONTWAIT; the mode itself goes back to
+    // blocking, as the sockets that accept gives are.
     const int flags = ::fcntl(s->fd(), F_GETFL);
     if (flags < 0 || ::fcntl(s->fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return os_connection_error(errno);

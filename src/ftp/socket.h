@@ -1,6 +1,7 @@
 // Socket and SocketAddress: the POSIX TCP plumbing under the FTP engine. A Socket owns one
-// file descriptor (close on exec) and closes it when destroyed; it is move-only. Blocking
-// calls block only the calling thread; a Socket is used by one thread at a time.
+// file descriptor (close on exec) and closes it when destroyed; it is move-only. Every read
+// and write waits with poll under an IoWait (ftp/io_wait.h) and blocks only the calling
+// thread; a Socket is used by one thread at a time.
 #pragma once
 
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "ftp/error.h"
+#include "ftp/io_wait.h"
 
 namespace sk {
 
@@ -51,12 +53,12 @@ class Socket {
   FtpResult<SocketAddress> local_address() const;
   FtpResult<SocketAddress> peer_address() const;
 
-  // Writes all of `bytes` (no SIGPIPE); a failure is a Connection error.
-  FtpStatus send_all(std::string_view bytes) const;
-  // Reads at most `size` bytes; 0 at the end of the stream.
-  FtpResult<size_t> receive_some(char* buffer, size_t size) const;
-  // Sets the send and receive timeouts (SO_SNDTIMEO, SO_RCVTIMEO); 0 means none.
-  void set_io_timeout(std::chrono::milliseconds timeout) const;
+  // Writes all of `bytes` (no SIGPIPE); a failure is a Connection error. The idle bound of
+  // `wait` starts again whenever some bytes went out.
+  FtpStatus send_all(std::string_view bytes, const IoWait& wait = {}) const;
+  // Reads at most `size` bytes; 0 at the end of the stream. Fails when nothing arrives within
+  // the bounds of `wait`.
+  FtpResult<size_t> receive_some(char* buffer, size_t size, const IoWait& wait = {}) const;
   // Half-closes the sending direction, so the peer reads the end of the stream.
   void shutdown_send() const;
 
@@ -66,8 +68,10 @@ class Socket {
 
 // Opens a TCP connection to `address`. With a timeout, a connection not made in time fails
 // with the Connection error "connection timed out"; without one the system's timeout holds.
+// A set `cancel` ends the wait for the connection with cancelled_error().
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
-                              std::optional<std::chrono::milliseconds> timeout);
+                              std::optional<std::chrono::milliseconds> timeout,
+                              const CancelFlag* cancel = nullptr);
 
 // A non-blocking listening socket on `address` (port 0: the system chooses one).
 FtpResult<Socket> listen_tcp(const SocketAddress& address);

@@ -1,7 +1,10 @@
 // run_git: every git call of the application. Runs git once in a site folder
-// ("git -C <folder> -c core.quotepath=off <arguments>"), captures both output streams, waits
-// for it and turns exit code and output into a success or an error text. Keeps no state;
-// blocks until git ends, so call it only from a worker thread. Several calls may run at once.
+// ("git -C <folder> -c core.quotepath=off <safety options> <arguments>", see git/safety.h)
+// with a cleaned environment, the folder's program-naming settings taken back and its work
+// tree kept where its ".git" folder is; captures both output streams, waits for it and turns
+// exit code and output into a success or an error text. Before each call git lists the
+// folder's settings once. Keeps no state; blocks until git ends, so call it only from a
+// worker thread. Several calls may run at once.
 #pragma once
 
 #include <filesystem>

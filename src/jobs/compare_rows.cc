@@ -7,12 +7,13 @@
 namespace sk {
 namespace {
 
-std::string_view classify_both(const LocalFile& local, const FileEntry& remote, Rec& rec) {
+std::string_view classify_both(const LocalFile& local, const ListedEntry& listed, Rec& rec) {
+  const FileEntry& remote = listed.entry;
   // A record written after an upload has no server time: the first comparison that finds the
   // uploaded size takes the listing's time as the baseline.
   if (!rec.rm && remote.size == rec.rs) rec.rm = remote.mtime;
   const bool local_changed = local.mtime != rec.lm || local.size != rec.ls;
-  const bool remote_changed = remote.size != rec.rs || (rec.rm && *rec.rm != remote.mtime);
+  const bool remote_changed = remote.size != rec.rs || !listed_time_unchanged(rec.rm, listed);
   if (local_changed && remote_changed) return "conflict";
   if (local_changed) return "upload";
   if (remote_changed) return "download";
@@ -21,21 +22,25 @@ std::string_view classify_both(const LocalFile& local, const FileEntry& remote, 
 
 }  // namespace
 
-std::string_view classify(const LocalFile* local, const FileEntry* remote, Rec* record) {
+bool listed_time_unchanged(const std::optional<int64_t>& rm, const ListedEntry& listed) {
+  return !rm || same_listed_time(*rm, listed.entry.mtime, listed.precision);
+}
+
+std::string_view classify(const LocalFile* local, const ListedEntry* remote, Rec* record) {
   if (local && !remote) return record ? "remoteDeleted" : "localOnly";
   if (!local) return record ? "localDeleted" : "remoteOnly";
-  if (!record) return local->size == remote->size ? "probablySame" : "different";
+  if (!record) return local->size == remote->entry.size ? "probablySame" : "different";
   return classify_both(*local, *remote, *record);
 }
 
 void add_compare_row(std::vector<CompareRow>& rows, const std::string& rel, const LocalFile* local,
-                     const FileEntry* remote, HistoryMap& history) {
+                     const ListedEntry* remote, HistoryMap& history) {
   auto h = history.find(rel);
   CompareRow row;
   row.rel = rel;
   row.status = classify(local, remote, h != history.end() ? &h->second : nullptr);
   if (local) row.local = *local;
-  if (remote) row.remote = *remote;
+  if (remote) row.remote = remote->entry;
   rows.push_back(std::move(row));
 }
 

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "core/file_entry.h"
+#include "ftp/list_entry.h"
 #include "jobs/local_scan.h"
 #include "jobs/sync_history.h"
 
 namespace sk {
 
-// The remote side of a comparison: each file the walk delivered, by relative path.
-using RemoteIndex = std::unordered_map<std::string, FileEntry>;
+// The remote side of a comparison: each file the walk delivered, by relative path, with the
+// precision of its listed time.
+using RemoteIndex = std::unordered_map<std::string, ListedEntry>;
 
 // One row of a comparison's answer. The sides that are absent are none.
 struct CompareRow {
@@ -30,14 +32,20 @@ struct CompareRow {
 // The status of one file; at least one side is present. Without a record: "localOnly",
 // "remoteOnly", "probablySame" (equal sizes) or "different". With one: "remoteDeleted",
 // "localDeleted", or for both sides "same", "upload", "download" or "conflict", each side
-// judged only against its own baseline, exactly. When both sides exist and the record has no
-// remote time but the remote size matches it, the record takes the listing's time first.
-std::string_view classify(const LocalFile* local, const FileEntry* remote, Rec* record);
+// judged only against its own baseline: sizes and local times exactly, the recorded server
+// time with listed_time_unchanged. When both sides exist and the record has no remote time
+// but the remote size matches it, the record takes the listing's time first.
+std::string_view classify(const LocalFile* local, const ListedEntry* remote, Rec* record);
+
+// Whether the record's server time `rm` still stands for the listed time: none recorded, or
+// the same at the listing's precision (same UTC day, same minute, or exact). A record that
+// agrees keeps its own, perhaps finer, time.
+bool listed_time_unchanged(const std::optional<int64_t>& rm, const ListedEntry& listed);
 
 // Appends the row of `rel` to `rows`, classified against `history` (which the fill step of
 // `classify` may change).
 void add_compare_row(std::vector<CompareRow>& rows, const std::string& rel, const LocalFile* local,
-                     const FileEntry* remote, HistoryMap& history);
+                     const ListedEntry* remote, HistoryMap& history);
 
 // The paths of both sides once each, in ascending byte order.
 std::vector<std::string> merged_paths(const LocalScan& local, const RemoteIndex& remote);

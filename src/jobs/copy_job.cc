@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/file_write.h"
+#include "core/os_error.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
@@ -37,12 +38,13 @@ std::string remote_path_of(const PooledConn& conn, const Site& site, const std::
 Status read_taken_names(Planner& p) {
   const Site& site = p.job.site;
   Result<std::vector<FileEntry>> entries =
-      p.request.to_remote
-          ? with_pooled_conn(*p.job.state.pools, *p.job.state.secrets, site, false,
-                             [&](PooledConn& conn) {
-                               return list_remote_dir(conn, remote_path_of(conn, site, p.dest));
-                             })
-          : list_local_dir(site.localPath, p.dest);
+      p.request.to_remote ? with_pooled_conn(
+                                *p.job.state.pools, *p.job.state.secrets, site, false,
+                                [&](PooledConn& conn) {
+                                  return list_remote_dir(conn, remote_path_of(conn, site, p.dest));
+                                },
+                                &p.job.control->cancelled)
+                          : list_local_dir(site.localPath, p.dest);
   if (!entries) return std::move(entries).take_error();
   for (const FileEntry& e : *entries) p.taken.insert(e.name);
   return {};
@@ -68,11 +70,13 @@ Result<std::vector<std::string>> folder_files(Planner& p, const std::string& pat
     return files;
   }
   auto found = with_pooled_conn(
-      *p.job.state.pools, *p.job.state.secrets, p.job.site, false, [&](PooledConn& conn) {
+      *p.job.state.pools, *p.job.state.secrets, p.job.site, false,
+      [&](PooledConn& conn) {
         return collect_remote_tree(conn, p.job.site, path, [&](const std::string& dir) {
           return set_scan_dir(p.job, dir);
         });
-      });
+      },
+      &p.job.control->cancelled);
   if (!found) return std::move(found).take_error();
   for (ScanEntry& e : *found) files.push_back(std::move(e.rel));
   return files;
@@ -81,10 +85,15 @@ Result<std::vector<std::string>> folder_files(Planner& p, const std::string& pat
 // Creates the target folder of a folder item; remote failures (it may exist) are ignored.
 Status make_target_folder(Planner& p, const std::string& target) {
   const Site& site = p.job.site;
-  if (!p.request.to_remote) return create_dir_all(safe_local_join(site.localPath, target));
+  if (!p.request.to_remote) {
+    auto folder = exact_local_join(site.localPath, target);
+    if (!folder) return std::move(folder).take_error();
+    return create_dir_all(*folder);
+  }
   Status ignored = with_pooled_conn(
       *p.job.state.pools, *p.job.state.secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); });
+      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); },
+      &p.job.control->cancelled);
   (void)ignored;
   return {};
 }
@@ -109,6 +118,12 @@ Status plan_item(Planner& p, const CopyItem& item) {
   const std::string given = target_name(p, path, name, item.isDir);
   p.taken.insert(given);
   const std::string target = join_dest_name(p.dest, given);
+  // A local side is named piece by piece, so the check below compares the paths that are
+  // really used; a path with an empty, "." or ".." piece names no place of its own.
+  if ((!p.request.from_remote && !is_exact_rel(path)) ||
+      (!p.request.to_remote && !is_exact_rel(target))) {
+    return fail(invalid_argument_text());
+  }
   if (p.same_side() && item.isDir && (target == path || target.rfind(path + "/", 0) == 0)) {
     return fail(self_copy_text(path));
   }

@@ -15,7 +15,7 @@ Status run_job_attempts(const BackendState& state, const Site& site, JobControl&
       pools.clock->sleep_for(kRetryPauses[n - 1]);
       if (control.is_cancelled()) return fail(kCancelledText);
     }
-    auto conn = pool_checkout(pools, *state.secrets, site, /*transfer=*/true);
+    auto conn = pool_checkout(pools, *state.secrets, site, /*transfer=*/true, &control.cancelled);
     if (!conn.ok()) return std::move(conn).take_error();
     FtpStatus outcome = attempt(*conn);
     conn->last_used = pools.clock->now();

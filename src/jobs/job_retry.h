@@ -15,7 +15,9 @@
 
 namespace sk {
 
-// Runs `attempt` on pooled transfer connections. A failed checkout ends at once with its text.
+// Runs `attempt` on pooled transfer connections that carry the job's cancel flag, so a cancel
+// also ends a checkout or a wait on a silent server. A failed checkout ends at once with its
+// text.
 // Success returns the connection. A failure after a cancel drops the connection and answers
 // "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
 // failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and

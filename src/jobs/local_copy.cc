@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/file_write.h"
 #include "core/os_error.h"
-#include "jobs/transfer.h"
+#include "core/regular_file.h"
 #include "core/unique_fd.h"
+#include "jobs/transfer.h"
 
 namespace sk {
 namespace {
@@ -32,10 +34,8 @@ Result<uint64_t> copy_bytes(int from, int to) {
   }
 }
 
-// Writes the copy into `partial`, with the source's bits and times.
-Result<uint64_t> write_copy(int from, const struct stat& st, const std::string& partial) {
-  UniqueFd to(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!to.valid()) return last_os_error();
+// Writes the copy into the new partial file `to`, with the source's bits and times.
+Result<uint64_t> write_copy(int from, const struct stat& st, UniqueFd& to) {
   auto copied = copy_bytes(from, to.get());
   if (!copied) return copied;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -53,13 +53,16 @@ Status local_task(JobControl& control, const std::string& source, const std::str
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
   if (ec) return fail(os_error_text(ec.value()));
-  UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from.valid()) return last_os_error();
+  auto opened = open_regular_file(source, O_RDONLY);
+  if (!opened) return std::move(opened).take_error();
+  UniqueFd from = std::move(opened).value();
   struct stat st;
   if (::fstat(from.get(), &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
-  const std::string partial = target + kPartialSuffix;
-  auto copied = write_copy(from.get(), st, partial);
+  auto temp = create_temp_beside(target, kPartialSuffix, 0600);
+  if (!temp) return std::move(temp).take_error();
+  const std::string partial = temp->path.string();
+  auto copied = write_copy(from.get(), st, temp->fd);
   if (!copied) {
     ::unlink(partial.c_str());
     return std::move(copied).take_error();

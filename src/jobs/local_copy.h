@@ -1,7 +1,7 @@
 // local_task: the copy of one local file for the copy and drop jobs: missing parent folders
-// are created and the file is written whole (a ".twpart" file beside the target, renamed over
-// it), keeping the source's modification time and permission bits. No cancel check inside.
-// Job worker threads; blocks on the file system.
+// are created and the file is written whole (a new hidden ".twpart" file of its own beside
+// the target, renamed over it), keeping the source's modification time and permission bits.
+// No cancel check inside. Job worker threads; blocks on the file system.
 #pragma once
 
 #include <string>

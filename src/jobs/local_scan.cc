@@ -59,6 +59,7 @@ void scan_folder(const Site& site, const Pending& folder, std::vector<Pending>& 
     }
     struct stat st;
     if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // a pipe, socket or device
     if (auto file = file_of(st)) out.emplace(std::move(child), *file);
   }
 }
@@ -73,7 +74,7 @@ LocalScan scan_local_tree(const Site& site, const std::string& rel) {
   struct stat st;
   if (::stat(start.c_str(), &st) != 0) return out;
   if (!S_ISDIR(st.st_mode)) {
-    if (::stat(start.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) {
       if (auto file = file_of(st)) out.emplace(base, *file);
     }
     return out;

@@ -35,8 +35,9 @@ struct ScanEntry {
 // Every file below `rel` in the site folder (links followed for time and size, never walked
 // into), or the one file `rel` names (kept even when excluded or named "*.twpart"). Inside
 // the walk, excluded names and names ending ".twpart" are skipped. What cannot be read, and
-// files dated before 1970, are left out; a missing start or an unusable site folder gives an
-// empty map. Never fails.
+// files dated before 1970, are left out, and so is everything that is not a regular file (a
+// named pipe, socket or device, also behind a link); a missing start or an unusable site
+// folder gives an empty map. Never fails.
 LocalScan scan_local_tree(const Site& site, const std::string& rel);
 
 }  // namespace sk

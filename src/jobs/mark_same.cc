@@ -34,8 +34,14 @@ uint64_t mark_found(const Site& site, const std::vector<std::string>& rels,
     ++count;
     auto local = local_file(site, rel);
     if (!local) continue;
-    const FileEntry& entry = found->second;
-    records[rel] = Rec{local->mtime, local->size, entry.mtime, entry.size};
+    const ListedEntry& listed = found->second;
+    // A recorded server time that the listing still agrees with stays, as it may be finer.
+    auto old = records.find(rel);
+    const int64_t rm =
+        old != records.end() && old->second.rm && listed_time_unchanged(old->second.rm, listed)
+            ? *old->second.rm
+            : listed.entry.mtime;
+    records[rel] = Rec{local->mtime, local->size, rm, listed.entry.size};
   }
   return count;
 }

@@ -187,7 +187,7 @@ SyncHistory load_sync_history(const std::filesystem::path& data_dir, const std::
 
 Status save_sync_history(const SyncHistory& history) {
   if (history.path.empty()) return {};
-  if (auto st = create_dir_all(history.path.parent_path()); !st) return st;
+  if (auto st = create_private_dir(history.path.parent_path()); !st) return st;
   return write_file_atomic(history.path, sync_history_json(history.records));
 }
 

@@ -14,13 +14,13 @@ struct LocalState {
   uint64_t size;
 };
 
-// The local file's time and size, links followed; none when it cannot be read or its time
-// lies before 1970.
+// The local file's time and size, links followed; none when `rel` does not name it exactly,
+// when it cannot be read or when its time lies before 1970.
 std::optional<LocalState> local_state(const Site& site, const std::string& rel) {
-  if (!check_site_folder(site.localPath).ok() || has_nul(rel)) return std::nullopt;
-  const std::string path = safe_local_join(site.localPath, rel);
+  if (!check_site_folder(site.localPath).ok()) return std::nullopt;
+  auto path = exact_local_join(site.localPath, rel);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
+  if (!path || ::stat(path->c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
   return LocalState{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_size)};
 }
 

@@ -41,9 +41,10 @@ std::optional<uint64_t> expected_size(const JobTask& task) {
 }
 
 Status download(JobContext& job, const JobTask& task) {
-  const std::string target = local_path_of(job.site, task.target);
+  auto target = exact_local_join(job.site.localPath, task.target);
+  if (!target) return std::move(target).take_error();
   return network(job, [&](PooledConn& conn) {
-    return download_file(conn, remote_path_of(conn, job.site, task.source), target, *job.control,
+    return download_file(conn, remote_path_of(conn, job.site, task.source), *target, *job.control,
                          expected_size(task));
   });
 }
@@ -62,6 +63,15 @@ Status copy_remote(JobContext& job, const JobTask& task) {
     if (!sent.ok()) return sent.take_error();
     return {};
   });
+}
+
+// Into the site folder under exactly the target's own path.
+Status copy_local(JobContext& job, const JobTask& task) {
+  auto target = exact_local_join(job.site.localPath, task.target);
+  if (!target) return std::move(target).take_error();
+  const std::string source =
+      task.kind == Kind::CopyPath ? task.source : local_path_of(job.site, task.source);
+  return local_task(*job.control, source, *target);
 }
 
 Status delete_remote(JobContext& job, const JobTask& task) {
@@ -106,13 +116,14 @@ Status run_task(JobContext& job, const JobTask& task) {
     case Kind::DeleteRemote:
       return delete_remote(job, task);
     case Kind::CopyLocal:
-      return local_task(*job.control, local_path_of(job.site, task.source),
-                        local_path_of(job.site, task.target));
     case Kind::CopyPath:
-      return local_task(*job.control, task.source, local_path_of(job.site, task.target));
-    case Kind::DeleteLocal:
+      return copy_local(job, task);
+    case Kind::DeleteLocal: {
       if (names_site_folder(task.target)) return fail(kSiteFolderDeleteText);
-      return move_to_trash({local_path_of(job.site, task.target)});
+      auto target = exact_local_join(job.site.localPath, task.target);
+      if (!target) return std::move(target).take_error();
+      return move_to_trash({*target});
+    }
   }
   return {};
 }

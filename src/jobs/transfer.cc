@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/os_error.h"
+#include "core/regular_file.h"
 #include "core/unique_fd.h"
 #include "ftp/control_connection.h"
 #include "ftp/data_connection.h"
@@ -144,8 +145,9 @@ FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
 FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control) {
   if (has_nul(local_source)) return os_connection_error(EINVAL);
-  UniqueFd file(::open(local_source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return last_os_connection_error();
+  auto opened = open_regular_file(local_source, O_RDONLY);
+  if (!opened) return connection_error(opened.error());
+  UniqueFd file = std::move(opened).value();
   struct stat st;
   if (::fstat(file.get(), &st) != 0) return last_os_connection_error();
   if (S_ISDIR(st.st_mode)) return os_connection_error(EISDIR);

@@ -8,39 +8,59 @@
 namespace sk {
 namespace {
 
-bool is_ascii_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// A piece that may become one more component of the joined path.
-bool is_plain_name(std::string_view piece) {
-  if (piece.empty() || piece == "." || piece == "..") return false;
-  if (piece.size() >= 2 && is_ascii_letter(piece[0]) && piece[1] == ':') return false;
-  return true;
-}
-
-std::vector<std::string_view> kept_pieces(std::string_view rel) {
+// The pieces of `rel` between its "/" separators, empty ones included.
+std::vector<std::string_view> all_pieces(std::string_view rel) {
   std::vector<std::string_view> pieces;
   size_t start = 0;
   for (size_t i = 0; i <= rel.size(); ++i) {
-    if (i == rel.size() || rel[i] == '/' || rel[i] == '\\') {
-      std::string_view piece = rel.substr(start, i - start);
-      if (is_plain_name(piece)) pieces.push_back(piece);
+    if (i == rel.size() || rel[i] == '/') {
+      pieces.push_back(rel.substr(start, i - start));
       start = i + 1;
     }
   }
   return pieces;
 }
 
-}  // namespace
+std::vector<std::string_view> kept_pieces(std::string_view rel) {
+  std::vector<std::string_view> pieces;
+  for (std::string_view piece : all_pieces(rel)) {
+    if (is_local_name(piece)) pieces.push_back(piece);
+  }
+  return pieces;
+}
 
-std::string safe_local_join(const std::string& base, const std::string& rel) {
-  std::string out = base;
-  for (std::string_view piece : kept_pieces(rel)) {
+std::string append_pieces(std::string out, const std::vector<std::string_view>& pieces) {
+  for (std::string_view piece : pieces) {
     if (out.empty() || out.back() != '/') out += '/';
     out += piece;
   }
   return out;
+}
+
+}  // namespace
+
+std::string safe_local_join(const std::string& base, const std::string& rel) {
+  return append_pieces(base, kept_pieces(rel));
+}
+
+bool is_local_name(std::string_view piece) {
+  return !piece.empty() && piece != "." && piece != ".." &&
+         piece.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool is_exact_rel(const std::string& rel) {
+  const std::string trimmed = trim_slashes(rel);
+  if (trimmed.empty()) return !has_nul(rel);
+  for (std::string_view piece : all_pieces(trimmed)) {
+    if (!is_local_name(piece)) return false;
+  }
+  return true;
+}
+
+Result<std::string> exact_local_join(const std::string& base, const std::string& rel) {
+  const std::string trimmed = trim_slashes(rel);
+  if (trimmed.empty() || !is_exact_rel(trimmed)) return fail(invalid_argument_text());
+  return append_pieces(base, all_pieces(trimmed));
 }
 
 bool names_site_folder(const std::string& rel) {

@@ -1,19 +1,34 @@
 // Turning a site's relative path into a local path. safe_local_join is the only way a `rel`
-// becomes a local path: the result is always the site folder itself or an item below it.
-// Pure functions, any thread.
+// from the page becomes a local path: the result is always the site folder itself or an item
+// below it. exact_local_join is the way for a path that names where something is written
+// (a download, a copy, the history's look at a file that arrived): it lands under exactly its
+// own path or not at all. "/" is the only separator; "\" and ":" are ordinary characters of a
+// name, and a piece like "C:" is a name, not a drive. Pure functions, any thread.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 
 namespace sk {
 
-// `base` followed by the kept pieces of `rel`. `rel` is split at "/" and "\"; empty pieces,
-// ".", ".." and pieces that begin with a drive prefix ("C:") are dropped, so a ".." never
-// climbs. A "/" goes between the path so far and each piece unless the path already ends
-// with one. `base` is used exactly as given.
+// `base` followed by the kept pieces of `rel`. `rel` is split at "/"; empty pieces, "." and
+// ".." are dropped, so a ".." never climbs. A "/" goes between the path so far and each piece
+// unless the path already ends with one. `base` is used exactly as given.
 std::string safe_local_join(const std::string& base, const std::string& rel);
+
+// True when `piece` can be one name in a local folder: not empty, not "." or "..", and free
+// of "/" and NUL.
+bool is_local_name(std::string_view piece);
+
+// True when `rel` without "/" at either end is empty or made only of local names.
+bool is_exact_rel(const std::string& rel);
+
+// `base` joined with `rel` (without "/" at either end) piece by piece, when `rel` names an
+// item below the site folder exactly: at least one piece, each a local name. Otherwise
+// "Invalid argument (os error 22)".
+Result<std::string> exact_local_join(const std::string& base, const std::string& rel);
 
 // True when no piece of `rel` survives the join, so it names the site folder itself.
 bool names_site_folder(const std::string& rel);

@@ -20,6 +20,7 @@
 #include "shell/dialog_script.h"
 #include "shell/drag_drop.h"
 #include "shell/glib_main_thread.h"
+#include "shell/instance_handover.h"
 #include "shell/page_close.h"
 #include "shell/page_events.h"
 #include "shell/shell_services.h"
@@ -110,13 +111,24 @@ gboolean quit_on_signal(gpointer) {
 void run(int argc, char** argv) {
   const bool automation = has_switch(argc, argv, "--automation");
   const bool debug = debug_webview();
-  AppContext context = context_on_own_thread(embedded_assets());
 
+  // One application per data folder: a later start hands over to the running one and ends.
+  // Its startup id is read before GTK takes it from the environment.
+  const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+  auto data_dir = resolve_data_dir();
+  std::filesystem::path base = data_dir ? *data_dir : std::filesystem::path();
+  DataDirClaim owner;  // held until the process ends
+  if (data_dir) {
+    auto claim = claim_or_hand_over(base, startup_id ? startup_id : "");
+    if (!claim) fatal("error while running application: " + claim.error());
+    if (claim->in_use) end_process(0);
+    owner = std::move(*claim);
+  }
+
+  AppContext context = context_on_own_thread(embedded_assets());
   if (!gtk_init_check(&argc, &argv)) {
     fatal("error while running application: cannot open the display");
   }
-  auto data_dir = resolve_data_dir();
-  std::filesystem::path base = data_dir ? *data_dir : std::filesystem::path();
 
   // Everything below lives for the process: end_process() never unwinds this frame.
   auto windows = std::make_shared<ShellWindows>();
@@ -159,6 +171,12 @@ void run(int argc, char** argv) {
       [&window_state](const std::string& label) { window_state.take(label); });
   windows->set_on_last_closed([] { gtk_main_quit(); });
   if (automation) enable_automation(web, windows.get());
+  if (data_dir) {
+    auto listening = listen_for_hand_over(
+        base, [w = windows.get()](const std::string& id) { raise_for_hand_over(*w, id); });
+    if (!listening)
+      std::cerr << "later starts cannot hand over: " << listening.error() << std::endl;
+  }
 
   auto setup = setup_app(app, make_secret_service_store());
   if (!setup) fatal("Failed to setup app: " + setup.error());
@@ -169,6 +187,7 @@ void run(int argc, char** argv) {
   gtk_main();
   main_thread->stop();
   window_state.save();
+  if (data_dir) ::unlink((base / kInstanceSocketFileName).c_str());
   end_process(0);
 }
 

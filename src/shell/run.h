@@ -1,5 +1,6 @@
-// The program's start: builds the application context on a thread with an 8 MiB stack,
-// creates the web context and both windows (hidden), restores the window state, calls the
+// The program's start: claims the data folder (a later start on a folder in use hands over to
+// the running application and ends), builds the application context on a thread with an 8 MiB
+// stack, creates the web context and both windows (hidden), restores the window state, calls the
 // setup hook and runs the GTK event loop on the main thread until the application ends.
 // Call once, from main(), on the process's main thread.
 #pragma once

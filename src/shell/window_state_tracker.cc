@@ -88,7 +88,7 @@ void WindowStateTracker::take(const std::string& label) {
 void WindowStateTracker::save() {
   if (file_.empty()) return;
   for (const auto& [label, t] : open_) take_window_state(states_[label], snapshot(t->window));
-  if (!create_dir_all(file_.parent_path())) return;
+  if (!create_private_dir(file_.parent_path())) return;
   (void)write_file_atomic(file_, serialize_window_state(states_));
 }
 

@@ -15,7 +15,6 @@
 namespace sk {
 
 inline constexpr const char* kSitesFileName = "sites.json";
-inline constexpr const char* kSitesTempFileName = "sites.json.tmp";
 
 // What start-up found in "sites.json".
 struct SiteListLoad {

@@ -10,6 +10,7 @@
 #include "fixtures/command_harness.h"
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
+#include "fixtures/silent_ftp_server.h"
 #include "ftp/pool.h"
 #include "secrets/credential_store.h"
 #include "sites/site_json.h"
@@ -108,11 +109,69 @@ TEST(Disconnect, QuitsTheIdleConnectionsAndAnswersNull) {
   pool_return(*h.state().pools, site.id, std::move(b).value(), false);
 
   EXPECT_EQ(Answer(h.call("disconnect", R"({"siteId":"s-9"})")), "null");
+  h.state().pools->quits.wait_all();
   int quits = 0;
   for (const std::string& line : fake.transcript()) quits += line == "QUIT";
   EXPECT_EQ(quits, 2);
   EXPECT_TRUE(site_pool(*h.state().pools, site.id)->idle.empty());
 }
+
+TEST(SiteTestSilent, AServerThatNeverGreetsIsAnsweredWithTheTimeOut) {
+  test::SilentFtpServer server(test::SilentAt::Greeting);
+  test::CommandHarness h;
+  h.state().pools->idle_timeout = std::chrono::milliseconds(300);
+  const std::string site = R"({"id":"s-1","host":"127.0.0.1","port":)" +
+                           std::to_string(server.port()) + R"(,"user":"u","passive":true})";
+  EXPECT_EQ(Answer(h.call("site_test", R"({"site":)" + site + R"(,"password":"pw"})",
+                          std::chrono::seconds(10))),
+            "error: Connection error: Connection timed out (os error 110)");
+  h.app().tasks->wait_idle();
+}
+
+// The commands that disconnect a site answer without waiting for a server that never answers
+// QUIT, however many connections are pooled; the pool is empty when they answer.
+class DisconnectSilent : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DisconnectSilent, AnswersAtOnceAndEmptiesThePool) {
+  test::SilentFtpServer server(test::SilentAt::Quit);
+  test::CommandHarness h;
+  Site site = server.site("s-9");
+  site.connections = 4;
+  ASSERT_TRUE(store_password(*h.state().secrets, site.id, "pw").ok());
+  {
+    std::lock_guard<std::mutex> hold(h.state().sites->lock);
+    h.state().sites->sites.push_back(site);
+  }
+  std::vector<PooledConn> held;
+  for (int i = 0; i < 4; ++i) {
+    auto conn = pool_checkout(*h.state().pools, *h.state().secrets, site, false);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    held.push_back(std::move(conn).value());
+  }
+  for (PooledConn& conn : held) pool_return(*h.state().pools, site.id, std::move(conn), false);
+
+  const std::string command = GetParam();
+  const std::string args = command == "site_save"
+                               ? R"({"site":{"id":"s-9","name":"Neu","host":"127.0.0.1","port":)" +
+                                     std::to_string(server.port()) + "}}"
+                           : command == "site_delete" ? R"({"id":"s-9"})"
+                                                      : R"({"siteId":"s-9"})";
+  const auto start = std::chrono::steady_clock::now();
+  auto answer = h.call(command, args);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(answer.ok()) << answer.error();
+  EXPECT_LT(took, kQuitTimeout / 3);  // one silent QUIT alone takes the whole bound
+  {
+    auto pool = site_pool(*h.state().pools, site.id);
+    std::lock_guard<std::mutex> hold(pool->lock);
+    EXPECT_TRUE(pool->idle.empty());
+    EXPECT_EQ(pool->open, 0u);
+  }
+  EXPECT_TRUE(server.wait_silent(std::chrono::seconds(5), 4));  // all four were asked to QUIT
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DisconnectSilent,
+                         ::testing::Values("disconnect", "site_save", "site_delete"));
 
 TEST(Disconnect, UnknownSiteOnlyCreatesAnEmptyPool) {
   test::CommandHarness h;

@@ -8,6 +8,7 @@
 #include "core/file_write.h"
 #include "core/json_reader.h"
 #include "fixtures/command_harness.h"
+#include "fixtures/temp_dir.h"
 #include "secrets/credential_store.h"
 #include "secrets/memory_store.h"
 
@@ -66,7 +67,7 @@ TEST_F(SiteCommands, SitesFileIsWrittenByteForByte) {
             "    \"webUrl\": \"\",\n    \"uploadOnSave\": false,\n    \"hasPassword\": false,\n"
             "    \"source\": \"\",\n    \"logins\": [],\n    \"connections\": 0,\n"
             "    \"group\": \"\"\n  }\n]");
-  EXPECT_FALSE(std::filesystem::exists(h.data_dir() / "sites.json.tmp"));
+  EXPECT_EQ(test::file_names(h.data_dir()), std::vector<std::string>{"sites.json"});
 }
 
 TEST_F(SiteCommands, PasswordGoesToTheStoreAndHasPasswordIsNeverCleared) {

@@ -209,9 +209,10 @@ TEST_F(PoolTest, DisconnectQuitsTheIdleConnectionsOnly) {
   Return(std::move(a));
   Return(std::move(b));
   disconnect_site(pools_, site_.id);
-  EXPECT_EQ(Count("QUIT"), 2);
-  EXPECT_EQ(Open(), 1u);
+  EXPECT_EQ(Open(), 1u);  // emptied at once, before any QUIT is answered
   EXPECT_EQ(Idle(), 0u);
+  pools_.quits.wait_all();
+  EXPECT_EQ(Count("QUIT"), 2);
   Return(std::move(busy));  // comes back later as usual
   EXPECT_EQ(Open(), 1u);
   EXPECT_EQ(Idle(), 1u);
@@ -227,9 +228,29 @@ TEST_F(PoolTest, DisconnectOfAnUnknownSiteCreatesAnEmptyPool) {
 TEST_F(PoolTest, DisconnectDoesNotHangOnAServerThatNeverAnswersQuit) {
   fake_.on("QUIT", [](FakeFtpConn&, const std::string&) {});  // silence
   Return(Checkout());
-  disconnect_site(pools_, site_.id);  // bounded by the QUIT timeout
-  EXPECT_EQ(Count("QUIT"), 1);
+  disconnect_site(pools_, site_.id);
   EXPECT_EQ(Open(), 0u);
+  pools_.quits.wait_all();  // bounded by the QUIT timeout
+  EXPECT_EQ(Count("QUIT"), 1);
+}
+
+// Four silent connections: the caller does not wait, all four QUITs go out together, and the
+// whole batch is over after one QUIT bound instead of one per connection.
+TEST_F(PoolTest, DisconnectQuitsSilentConnectionsTogetherUnderOneBound) {
+  fake_.on("QUIT", [](FakeFtpConn&, const std::string&) {});
+  std::vector<PooledConn> held;
+  for (int i = 0; i < 4; ++i) held.push_back(Checkout());
+  for (PooledConn& c : held) Return(std::move(c));
+  const auto start = std::chrono::steady_clock::now();
+  disconnect_site(pools_, site_.id);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kQuitTimeout / 3);
+  EXPECT_EQ(Open(), 0u);
+  EXPECT_TRUE(Eventually([&] { return Count("QUIT") == 4; }));
+  PooledConn fresh = Checkout();  // a new connection, not one of the quitting ones
+  EXPECT_EQ(fake_.connections(), 5);
+  Return(std::move(fresh));
+  pools_.quits.wait_all();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kQuitTimeout);
 }
 
 class PoolReal : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
 #include "ftp/fake_session_test.h"
+#include "ftp/list_reader.h"
 #include "ftp/print_entry.h"
 #include "ftp/utc_time.h"
 #include "secrets/credential_store.h"
@@ -180,6 +181,44 @@ TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
   auto entries = list_remote_dir(conn_, "/");
   ASSERT_FALSE(entries.ok());
   EXPECT_EQ(ftp_error_text(entries.error()), "Server meldet: 451 Transfer aborted");
+}
+
+TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
+  const std::string too_large =
+      "Connection error: the server sent a listing larger than 67108864 bytes";
+  const struct {
+    std::string line;
+    std::string error;
+    const char* why;
+  } rows[] = {
+      {"this line means nothing\r\n", too_large, "lines that give no entry"},
+      {std::string(4096, 'x'), too_large, "one line that never ends"},
+      {"-rw-r--r-- 1 u g 1 Jan 5 2023 " + std::string(200, 'n') + "\r\n", too_large, "entries"},
+      {" a\r\n", "Connection error: the server sent a listing of more than 2097152 items",
+       "tiny entries, many times the data's size in memory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    FakeFtpServer fake;
+    fake.set_endless_listing("/big", row.line);
+    Site site;
+    site.host = "127.0.0.1";
+    site.port = fake.port();
+    site.user = "u";
+    site.passive = true;
+    auto store = make_memory_store();
+    auto conn = ftp_connect(site, std::string("pw"), *store);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    auto entries = list_remote_dir(*conn, "/big");
+    ASSERT_FALSE(entries.ok());
+    EXPECT_EQ(ftp_error_text(entries.error()), row.error);
+    // Reading stopped at the cap: what the server got out is the cap and what the sockets
+    // buffer, far from the fake's own bound.
+    EXPECT_LT(fake.endless_bytes_sent(), kMaxListingBytes + (size_t{16} << 20));
+    const Lines all = fake.transcript();
+    EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"CWD /big", "PASV", "LIST -a"}))
+        << "no plain LIST after a listing that broke the session";
+  }
 }
 
 TEST(ListingLines, SplitAtLineFeedsWithoutCarriageReturns) {

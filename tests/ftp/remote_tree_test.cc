@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -97,6 +98,23 @@ TEST_F(RemoteTreeReal, FoldersBelowLevelFortyAreNeitherListedNorReported) {
   EXPECT_EQ(std::count(files.back().begin(), files.back().end(), '/'), 40);
 }
 
+TEST_F(RemoteTreeReal, LinksBackToTheirFoldersEndTheWalk) {
+  const fs::path www = server_.home() / "www";
+  Touch(www / "f.txt");
+  Touch(www / "sub" / "g.txt");
+  fs::create_directory_symlink(".", www / "self");
+  fs::create_directory_symlink("..", www / "sub" / "up");
+  // The server lists this one's target as a path of its own file system, which names no
+  // folder the walk knows: it is entered once, and inside it every link is known again.
+  fs::create_directory_symlink(www, www / "loop");
+  site_.remotePath = "www";
+  Lines folders, files;
+  int listed = 0;
+  ASSERT_TRUE(Scan("", folders, files, [&](const std::string&) { return ++listed < 100; }).ok());
+  EXPECT_EQ(folders, (Lines{"", "sub", "loop", "loop/sub"}));
+  EXPECT_EQ(files, (Lines{"f.txt", "sub/g.txt", "loop/f.txt", "loop/sub/g.txt"}));
+}
+
 TEST_F(RemoteTreeReal, ListingFailureEndsTheWalk) {
   Lines folders, files;
   auto r = Scan("missing", folders, files);
@@ -157,6 +175,65 @@ TEST_F(RemoteTreeFake, FolderDeletionGoesDepthFirstInListingOrderAndDeletesLinks
   EXPECT_EQ(Commands(),
             (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/ln", "DELE /d/ln", "CWD /d/sub", "PASV",
                    "LIST -a", "DELE /d/sub/g", "RMD /d/sub", "DELE /d/f", "RMD /d"}));
+}
+
+TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
+  fake_.set_listing("/",
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 sub\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 self -> .\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 back -> /\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 again -> /elsewhere/\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 shared -> /elsewhere\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 twin -> sub\r\n"
+                    "type=link; no-target\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 f.txt\r\n");
+  fake_.set_listing("/sub",
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 up -> ..\r\n"
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 deeper -> ../twin/.\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 g.txt\r\n");
+  // The server follows the link itself: "again" lists what /elsewhere holds.
+  fake_.set_listing("/again",
+                    "lrwxrwxrwx 1 u g 1 Jan 5 2023 home -> ../sub/..\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 e.txt\r\n");
+  Site site;
+  Lines folders, files;
+  auto walked = scan_remote_tree(
+      conn_, site, "",
+      [&](const std::string& rel) {
+        folders.push_back(rel);
+        return folders.size() < 100;
+      },
+      [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
+  ASSERT_TRUE(walked.ok()) << ftp_error_text(walked.error());
+  // A plain folder is entered as itself; a link only when it leads somewhere new (once for
+  // /elsewhere, under the first of its two names); a link without a target is not entered.
+  EXPECT_EQ(folders, (Lines{"", "sub", "again"}));
+  EXPECT_EQ(files, (Lines{"f.txt", "sub/g.txt", "again/e.txt"}));
+  const Lines sent = Commands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "LIST -a"), 3);
+}
+
+TEST_F(RemoteTreeFake, BelowALinkAFolderAlreadyWalkedIsNotEnteredAgain) {
+  fake_.set_listing("/sub",
+                    "lrwxrwxrwx 1 u g 2 Jan 5 2023 up -> ..\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 g.txt\r\n");
+  fake_.set_listing("/sub/up",
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 sub\r\n"
+                    "-rw-r--r-- 1 u g 1 Jan 5 2023 f.txt\r\n");
+  fake_.set_listing("/sub/up/sub", "-rw-r--r-- 1 u g 1 Jan 5 2023 g.txt\r\n");
+  Site site;
+  Lines folders, files;
+  auto walked = scan_remote_tree(
+      conn_, site, "sub",
+      [&](const std::string& rel) {
+        folders.push_back(rel);
+        return folders.size() < 100;
+      },
+      [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
+  ASSERT_TRUE(walked.ok()) << ftp_error_text(walked.error());
+  // "up" leads to the start's parent, new to this walk; its "sub" is the start itself.
+  EXPECT_EQ(folders, (Lines{"sub", "sub/up"}));
+  EXPECT_EQ(files, (Lines{"sub/g.txt", "sub/up/f.txt"}));
 }
 
 TEST_F(RemoteTreeFake, FirstFailureEndsTheDeletion) {

@@ -71,7 +71,12 @@ TEST_F(GitRunner, EveryArgumentArrivesAsItWasGiven) {
                      {"commit", "-m", message, "", "\t", "a b"});
   ASSERT_TRUE(o.ok);
   using namespace std::string_literals;
-  EXPECT_EQ(o.text, "-C\0"s + tmp.path().string() + "\0-c\0core.quotepath=off\0commit\0-m\0"s +
+  EXPECT_EQ(o.text, "-C\0"s + tmp.path().string() +
+                        "\0-c\0core.quotepath=off"
+                        "\0-c\0safe.bareRepository=explicit\0-c\0core.fsmonitor=false"
+                        "\0-c\0core.hooksPath=/dev/null\0-c\0protocol.ext.allow=never"
+                        "\0-c\0submodule.recurse=false\0-c\0fetch.recurseSubmodules=false"
+                        "\0-c\0push.recurseSubmodules=no\0commit\0-m\0"s +
                         message + "\0\0\t\0a b\0"s);
 }
 
@@ -118,6 +123,19 @@ TEST_F(GitRunner, GitCannotAskAnything) {
   ::unsetenv("GIT_TERMINAL_PROMPT");
   ::close(leaked);
   EXPECT_EQ(o.text, "stdin=1\nown-session\ntty=0\nprompt=0\n1");
+}
+
+TEST_F(GitRunner, NeitherOurSettingsNorARepositoryRedirectReachGit) {
+  ::setenv("STAGEKEEPER_RESET_TOKEN", "reset-token", 1);
+  ::setenv("GIT_DIR", (tmp.path() / "elsewhere").c_str(), 1);
+  ::setenv("GIT_CONFIG_PARAMETERS", "'core.fsmonitor'='x'", 1);
+  GitOutcome o =
+      run("env | grep -E '^(STAGEKEEPER_|GIT_DIR|GIT_CONFIG_PARAMETERS)' | sort\n"
+          "echo end\n");
+  ::unsetenv("STAGEKEEPER_RESET_TOKEN");
+  ::unsetenv("GIT_DIR");
+  ::unsetenv("GIT_CONFIG_PARAMETERS");
+  EXPECT_EQ(o.text, "end");
 }
 
 TEST_F(GitRunner, AProgramThatCannotStartIsNotExecutable) {

@@ -15,7 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // read_git_status against a stand-in git on PATH whose answer to each subcommand the test
-// scripts; the stand-in notes every subcommand it is asked for.
+// scripts; the stand-in notes every subcommand it is asked for. The runner's own listing of
+// the folder's settings before each call is answered with nothing and not noted.
 class ReadGitStatus : public ::testing::Test {
  protected:
   ReadGitStatus() : saved_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
@@ -23,10 +24,13 @@ class ReadGitStatus : public ::testing::Test {
   }
   ~ReadGitStatus() override { ::setenv("PATH", saved_path.c_str(), 1); }
 
-  // `cases` is the body of a shell case over the subcommand ($5, after -C dir -c option).
+  // `cases` is the body of a shell case over the subcommand (after the -C and -c options).
   GitStatus read(const std::string& cases) {
-    test::write_script(tmp.path() / "bin" / "git", "echo \"$5\" >> '" + calls_file().string() +
-                                                       "'\ncase \"$5\" in\n" + cases + "\nesac\n");
+    test::write_script(tmp.path() / "bin" / "git",
+                       "while [ \"$1\" = -C ] || [ \"$1\" = -c ]; do shift 2; done\n"
+                       "[ \"$1\" = config ] && exit 0\n"
+                       "echo \"$1\" >> '" +
+                           calls_file().string() + "'\ncase \"$1\" in\n" + cases + "\nesac\n");
     auto r = test::within(30s, [] { return read_git_status("/srv/site"); });
     if (!r) return {};
     EXPECT_TRUE(r->ok()) << r->error();

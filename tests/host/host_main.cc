@@ -4,6 +4,8 @@
 //   out: {"id": <same>, "ok": <answer>} | {"id": <same>, "err": "<text>"}
 //        {"event": "<name>", "payload": <payload>}
 // At the end of the input it waits for every answer and every running job, then exits 0.
+// It owns its data folder while it runs: on a folder that another process holds it exits 1 at
+// once, with the reason on standard error.
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app/data_dir_claim.h"
 #include "app/dispatcher.h"
 #include "app/startup_state.h"
 #include "core/json_reader.h"
@@ -153,6 +156,12 @@ int run_host() {
   auto data_dir = resolve_data_dir();
   if (!data_dir) {
     std::fprintf(stderr, "stagekeeper-host: %s\n", data_dir.error().c_str());
+    return 1;
+  }
+  auto claim = claim_data_dir(*data_dir);
+  if (!claim || claim->in_use) {
+    std::string why = claim ? data_dir_in_use_text(*data_dir) : claim.error();
+    std::fprintf(stderr, "stagekeeper-host: %s\n", why.c_str());
     return 1;
   }
   auto state = prepare_backend_state(*data_dir, make_secret_service_store());

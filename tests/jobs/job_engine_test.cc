@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
+#include "fixtures/ftp_server_fake.h"
 #include "job_fixture.h"
 #include "jobs/job_queue.h"
 
@@ -122,30 +124,37 @@ TEST_F(JobEngine, ACancelDuringTheScanDropsItsErrorAndLeavesQueuedTasksUnrun) {
   EXPECT_FALSE(std::filesystem::exists(jobs.local.path() / "target"));
 }
 
-// Each task copies a FIFO, which blocks its worker until the scan step writes to it, so the
-// number of tasks in `current` at once is the number of workers.
+// Each task downloads from a server that holds every RETR until the scan step lets it go, so
+// the number of tasks in `current` at once is the number of workers.
 TEST_F(JobEngine, RunsAsManyWorkersAsTheSiteAllowsAtMostTen) {
-  test::TempDir fifos;
+  test::FakeFtpServer server;
+  std::atomic<bool> release{false};
+  server.on("RETR", [&release](test::FakeFtpConn& conn, const std::string&) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!release && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    conn.transfer("x");
+  });
   for (const auto& [connections, workers] :
        std::vector<std::pair<uint8_t, size_t>>{{0, 4}, {12, 10}, {1, 1}}) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < 12; ++i) {
-      paths.push_back(
-          (fifos.path() / (std::to_string(connections) + "-" + std::to_string(i))).string());
-      ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
-    }
+    release = false;
     size_t peak = 0;
     Site site;
-    site.id = "s-1";
-    site.localPath = jobs.local.path().string();
+    site.id = "s-" + std::to_string(connections);
+    site.host = "127.0.0.1";
+    site.port = server.port();
+    site.user = "u";
+    site.passive = true;
     site.connections = connections;
+    jobs.add_site(site, "pw");
+    site.localPath = jobs.local.path().string();
     const uint64_t id = start_job(jobs.h.app(), jobs.h.state(), site, "Test", [&](JobContext& job) {
-      for (size_t i = 0; i < paths.size(); ++i) {
-        enqueue_task(job.progress, job.queue, copy_path_task(paths[i], "out/" + std::to_string(i)));
+      for (int i = 0; i < 12; ++i) {
+        const std::string name = std::to_string(connections) + "-" + std::to_string(i);
+        enqueue_task(job.progress, job.queue, download_task(name, "out/" + name, std::nullopt));
       }
       // Until the expected number is busy (bounded), then a little longer to catch more.
-      const auto start = std::chrono::steady_clock::now();
-      auto settled = start + std::chrono::seconds(10);
+      auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < settled) {
         peak = std::max(peak, job.progress.snapshot().current.size());
         if (peak >= workers)
@@ -153,15 +162,7 @@ TEST_F(JobEngine, RunsAsManyWorkersAsTheSiteAllowsAtMostTen) {
               std::min(settled, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      const auto deadline = start + std::chrono::seconds(30);
-      while (job.progress.snapshot().done < paths.size() &&
-             std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& path : paths) {
-          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // only with a reader
-          if (fd >= 0) ::close(fd);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      release = true;
       return Status();
     });
     auto final_event = jobs.final_json(id);

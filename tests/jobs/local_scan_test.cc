@@ -1,6 +1,7 @@
 #include "jobs/local_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -88,6 +89,16 @@ TEST_F(LocalScanTree, LinksAreReportedAsFilesAndNeverWalked) {
   EXPECT_EQ(found.size(), 2u);
   EXPECT_EQ(found["walk/folder-link"].mtime, 1600000000);
   EXPECT_EQ(found["walk/file-link"], (LocalFile{1700000006, 9}));
+}
+
+TEST_F(LocalScanTree, PipesAndDevicesAreLeftOutAlsoBehindLinksAndAsTheStart) {
+  file("page.html", 4, 1700000007);
+  ASSERT_EQ(::mkfifo(at("pipe.html").c_str(), 0600), 0);
+  fs::create_symlink(at("pipe.html"), at("pipe-link.html"));
+  fs::create_symlink("/dev/null", at("null.html"));
+  EXPECT_EQ(scan(""), (LocalScan{{"page.html", {1700000007, 4}}}));
+  EXPECT_TRUE(scan("pipe.html").empty());
+  EXPECT_TRUE(scan("null.html").empty());
 }
 
 TEST_F(LocalScanTree, AStartThatIsALinkToAFolderIsWalked) {

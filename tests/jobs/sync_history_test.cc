@@ -51,7 +51,7 @@ TEST_F(SyncHistoryFile, AnUploadIsWrittenByteForByte) {
   local_file("css/site.css", "body{}", 1700000000);
   EXPECT_TRUE(record({{Kind::Uploaded, "css/site.css", std::nullopt}}).empty());
   EXPECT_EQ(history_text(), R"({"css/site.css":{"lm":1700000000,"ls":6,"rm":null,"rs":6}})");
-  EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+  EXPECT_EQ(test::file_names(file().parent_path()), std::vector<std::string>{"site-1.json"});
 }
 
 TEST_F(SyncHistoryFile, ADownloadWithAListingEntryRecordsTheServerTime) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fixtures/ftp_server.h"
+#include "fixtures/temp_dir.h"
 #include "job_fixture.h"
 #include "jobs/copy_work.h"
 #include "jobs/job_engine.h"
@@ -67,6 +68,7 @@ TEST_F(TaskKinds, CopiesAndPathTasksLandWhereTheyShouldAndTeachTheHistoryNothing
   EXPECT_EQ(final_event["state"], "done") << final_event;
   EXPECT_EQ(final_event["done"], 5);
   EXPECT_EQ(file_text(local("copy/a.txt")), "local a");
+  EXPECT_EQ(test::file_names(local("copy")), std::vector<std::string>{"a.txt"});
   struct stat st;
   ASSERT_EQ(::stat(local("copy/a.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
 #include "core/file_write.h"
 #include "core/json_reader.h"
 #include "fixtures/command_harness.h"
+#include "fixtures/temp_dir.h"
 
 namespace sk {
 namespace {
@@ -79,7 +82,7 @@ TEST_F(LangCommands, InstallReplacesAPackOfTheSameCodeAndAnswersTheCodeWithoutAT
   EXPECT_EQ(install(pick("b.json", R"({"code":"fr","name":7,"strings":{}})")), "\"fr\"");
   EXPECT_EQ(read_file(lang() / "fr.json").value(), R"({"code":"fr","name":7,"strings":{}})");
   EXPECT_EQ(install(pick("c.json", R"({"code":"fr","name":"","strings":{}})")), "\"\"");
-  EXPECT_FALSE(fs::exists(lang() / "fr.json.tmp"));
+  EXPECT_EQ(test::file_names(lang()), std::vector<std::string>{"fr.json"});
 }
 
 TEST_F(LangCommands, InstallRefusesBadPacksAndWritesNothing) {
@@ -117,11 +120,19 @@ TEST_F(LangCommands, InstallReportsUnreadableFilesAndInvalidJsonWithTheReadersTe
 
 TEST_F(LangCommands, AFailedWriteKeepsThePackItWouldReplace) {
   install(pick("a.json", R"({"code":"fr","strings":{"a":"1"}})"));
-  // A folder where the temporary file belongs makes the write fail before the rename.
-  ASSERT_TRUE(create_dir_all(lang() / "fr.json.tmp" / "x"));
-  const std::string message = install_error(pick("b.json", R"({"code":"fr","strings":{}})"));
-  EXPECT_NE(message.find("(os error 21)"), std::string::npos) << message;
+  const std::string bigger = pick("b.json", R"({"code":"fr","strings":{"a":"a longer text"}})");
+  // A limit on the size of written files makes the write fail once its temporary file exists.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  const struct rlimit small = {16, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = install_error(bigger);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(message, "File too large (os error 27)");
   EXPECT_EQ(read_file(lang() / "fr.json").value(), R"({"code":"fr","strings":{"a":"1"}})");
+  EXPECT_EQ(test::file_names(lang()), std::vector<std::string>{"fr.json"});
 }
 
 TEST_F(LangCommands, TemplateListsEachTextOnceInByteOrderAndAnswersItsPath) {

@@ -82,10 +82,10 @@ TEST_F(LocalList, AnEmptyFolderGivesAnEmptyList) {
 }
 
 TEST_F(LocalList, AMissingFolderFailsWithItsPathAndTheSystemsText) {
-  auto r = list_local_dir(dir.path().string(), "../nope\\x");
+  auto r = list_local_dir(dir.path().string(), "../nope/x\\y");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(),
-            (dir.path() / "nope/x").string() + ": No such file or directory (os error 2)");
+            (dir.path() / "nope/x\\y").string() + ": No such file or directory (os error 2)");
 }
 
 TEST_F(LocalList, AFileIsNotAFolder) {

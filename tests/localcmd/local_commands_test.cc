@@ -99,7 +99,7 @@ TEST_F(LocalCommands, ANulInAPathIsAnInvalidArgument) {
 TEST_F(LocalCommands, LocalDeleteMovesTheItemsToTheTrash) {
   file("a.txt", "A");
   file("img/logo.png");
-  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":["a.txt","img\\logo.png"]})"), "null");
+  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":["a.txt","img/logo.png"]})"), "null");
   EXPECT_FALSE(fs::exists(at("a.txt")));
   EXPECT_FALSE(fs::exists(at("img/logo.png")));
   EXPECT_EQ(read_file(sandbox.trash() / "files/a.txt").value(), "A");
@@ -110,7 +110,7 @@ TEST_F(LocalCommands, LocalDeleteMovesTheItemsToTheTrash) {
 
 TEST_F(LocalCommands, LocalDeleteNeverDeletesTheSiteFolderItself) {
   file("a.txt");
-  for (const char* rels : {R"(["a.txt","/"])", R"(["."])", R"([".."])", R"([""])", R"(["\\"])",
+  for (const char* rels : {R"(["a.txt","/"])", R"(["."])", R"([".."])", R"([""])", R"(["./"])",
                            R"(["a.txt","../.."])"}) {
     EXPECT_EQ(err("local_delete", std::string(R"({"siteId":"s1","rels":)") + rels + "}"),
               "Der Site-Ordner selbst kann nicht gelöscht werden")
@@ -135,8 +135,12 @@ TEST_F(LocalCommands, LocalDeleteOfAMissingItemMovesNoneOfTheOthers) {
 TEST_F(LocalCommands, LocalRenameMovesButNeverReplaces) {
   file("a.txt", "A");
   file("sub/b.txt", "B");
-  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub\\b.txt"})"),
-            "«sub\\b.txt» existiert bereits");
+  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/b.txt"})"),
+            "«sub/b.txt» existiert bereits");
+  // A backslash is part of a name: "sub\b.txt" is a new name in the site folder itself.
+  file("c.txt", "C");
+  EXPECT_EQ(ok("local_rename", R"({"siteId":"s1","from":"c.txt","to":"sub\\b.txt"})"), "null");
+  EXPECT_EQ(text("sub\\b.txt"), "C");
   EXPECT_EQ(ok("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/a.txt"})"), "null");
   EXPECT_EQ(text("sub/a.txt"), "A");
   EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"sub/a.txt","to":"x/a.txt"})"),
@@ -155,8 +159,10 @@ TEST_F(LocalCommands, LocalPathAndRevealPathAnswerPathsInsideTheSite) {
   file("a/page.html");
   EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"css/site.css"})"),
             quoted(at("css/site.css")));
-  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"..\\..\\css\\site.css"})"),
+  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"../../css/site.css"})"),
             quoted(at("css/site.css")));
+  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"C:\\css\\site.css"})"),
+            quoted(at("C:\\css\\site.css")));
   EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/b/c.txt"})"), quoted(at("a")));
   EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/page.html/"})"),
             quoted(at("a/page.html")));

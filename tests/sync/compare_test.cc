@@ -2,7 +2,10 @@
 // order, the filled server times, the "progress" events, and the failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 #include "sync_fixture.h"
@@ -68,6 +71,12 @@ TEST_F(Compare, EveryStateOfTheTable) {
        nullptr},
       {"sub/conflict-time.txt", Side{kTen, kLocal + 1}, Side{kTen, kRemoteDay + kDay}, baseline,
        "conflict", nullptr},
+      // The server lists these with their day only: a record taken when it showed the time
+      // agrees with any time of that day, and keeps its own.
+      {"same-day.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay},
+       Rec(kLocal, 10, kRemoteDay + 36900, 10), "same", nullptr},
+      {"day-before.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay},
+       Rec(kLocal, 10, kRemoteDay - 60, 10), "download", nullptr},
   };
   json records = {{"gone.txt", baseline}};  // on neither side: no row, record kept
   for (const StateCase& c : cases) {
@@ -224,6 +233,55 @@ TEST_F(Compare, CommandsOnTheSiteFolderRefuseAnUnusableFolderOrANulCharacter) {
   };
   for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), c.want) << c.command << c.args;
   EXPECT_TRUE(h.events->events().empty());
+}
+
+// The server's clock moves on while nothing is touched: the listing shows the file first with
+// its time and, once it looks older than half a year, with its year only.
+struct ClockFolder {
+  test::TempDir clock;
+};
+
+class CompareAsServerFilesAge : private ClockFolder, public test::SyncFixture {
+ protected:
+  CompareAsServerFilesAge() : SyncFixture(clock.path() / "offset") {}
+  void move_server_clock(int64_t seconds) { std::ofstream(clock.path() / "offset") << seconds; }
+  int64_t server_mtime(const std::string& rel) const {
+    struct stat st;
+    return ::stat(remote(rel).c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+  }
+  // The one row of a comparison.
+  json row() {
+    const json rows = json::parse(compare(), nullptr, false);
+    return rows.is_array() && rows.size() == 1 ? rows[0] : json(rows);
+  }
+};
+
+TEST_F(CompareAsServerFilesAge, AnUntouchedFileStaysSameAndARealChangeIsStillSeen) {
+  local_file("page.html", kTen, kLocal);
+  const json sent =
+      run_job("sync_apply", R"({"siteId":"s1","uploads":["page.html"],"downloads":[]})");
+  ASSERT_EQ(sent["state"], "done") << sent.dump();
+  const int64_t uploaded = server_mtime("page.html");
+
+  // Listed with its time: the comparison fills in that minute.
+  json first = row();
+  EXPECT_EQ(first["status"], "same") << first.dump();
+  EXPECT_EQ(first["remoteMtime"], uploaded - uploaded % 60);
+  const json record = history()["page.html"];
+  EXPECT_EQ(record["rm"], uploaded - uploaded % 60);
+
+  // Half a year on, listed with its year: still the same, and the record keeps its minute.
+  move_server_clock(200 * kDay);
+  json later = row();
+  EXPECT_EQ(later["remoteMtime"], uploaded - uploaded % kDay) << "the listing shows the day";
+  EXPECT_EQ(later["status"], "same") << later.dump();
+  EXPECT_EQ(history()["page.html"], record);
+  EXPECT_EQ(row()["status"], "same") << "a second look does not flip it";
+
+  // A real change on the server, same size, another day: seen at the day's precision.
+  set_time(remote("page.html"), uploaded - 3 * kDay);
+  EXPECT_EQ(row()["status"], "download");
+  EXPECT_EQ(history()["page.html"], record);
 }
 
 }  // namespace

@@ -43,6 +43,35 @@ TEST_F(MarkSame, CountsWhatTheServerHoldsAndRecordsOnlyWhatBothSidesHold) {
   EXPECT_EQ(saved["both.txt"], (json{{"lm", kLocal}, {"ls", 1}, {"rm", kRemoteDay}, {"rs", 1}}));
 }
 
+TEST_F(MarkSame, ARecordedServerTimeTheListingStillAgreesWithIsKept) {
+  // The server lists these files with their day only (kRemoteDay).
+  const struct {
+    const char* rel;
+    json rm_before;
+    json rm_after;
+    const char* why;
+  } rows[] = {
+      {"finer.txt", kRemoteDay + 36900, kRemoteDay + 36900, "same day: the finer time stays"},
+      {"older.txt", kRemoteDay - 60, kRemoteDay, "another day: the listed day replaces it"},
+      {"none.txt", nullptr, kRemoteDay, "none recorded: the listed day"},
+  };
+  json records = json::object();
+  for (const auto& r : rows) {
+    local_file(r.rel, "l", kLocal);
+    remote_file(r.rel, "rr");
+    records[r.rel] = json{{"lm", 1}, {"ls", 1}, {"rm", r.rm_before}, {"rs", 1}};
+  }
+  write_history(records.dump());
+  EXPECT_EQ(mark(R"(["finer.txt","older.txt","none.txt"])"), "3");
+  const json saved = history();
+  for (const auto& r : rows) {
+    EXPECT_EQ(saved[r.rel], (json{{"lm", kLocal}, {"ls", 1}, {"rm", r.rm_after}, {"rs", 2}}))
+        << r.why;
+  }
+  EXPECT_EQ(statuses(), (std::vector<std::pair<std::string, std::string>>{
+                            {"finer.txt", "same"}, {"none.txt", "same"}, {"older.txt", "same"}}));
+}
+
 TEST_F(MarkSame, NoPathsStillWritesTheHistoryAndAnswersZero) {
   remote_file("a.txt", "a");
   EXPECT_EQ(mark("[]"), "0");

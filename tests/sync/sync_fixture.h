@@ -39,6 +39,10 @@ inline std::string Answer(const Result<std::string>& r) {
 
 class SyncFixture : public ::testing::Test {
  protected:
+  SyncFixture() = default;
+  // A server whose clock runs ahead by the seconds written in `clock_file`.
+  explicit SyncFixture(const fs::path& clock_file) : server(FtpServerOptions{}, clock_file) {}
+
   void SetUp() override {
     ASSERT_TRUE(server.running()) << server.error();
     fs::create_directories(server.home() / "www");

@@ -484,6 +484,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Zufallsquelle nicht verfügbar: {err}', 'Random source unavailable: {err}'],
   ['Befehl {name} ist abgebrochen: {err}', 'Command {name} was aborted: {err}'],
   ['Befehl {name} ist abgebrochen', 'Command {name} was aborted'],
+  ['Keine reguläre Datei', 'Not a regular file'],
   ['Interner Fehler: {err}', 'Internal error: {err}'],
   // Texts of this build's page beyond the list above
   [

@@ -1,0 +1,355 @@
+// Hostile content from a server and in a site folder, against the commands a user runs:
+// remote names with "\", ":", drive-like pieces and names no local folder can hold; named
+// pipes, sockets and devices where file contents are read or written; and repositories whose
+// configuration or hooks name a program. Every name lands under exactly its own path or
+// nowhere, nothing waits on a pipe, and no program of the site's runs. Each group prints its
+// figures on a "[figures]" line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/unique_fd.h"
+#include "fixtures/ftp_server_fake.h"
+#include "git/git_helpers.h"
+#include "jobs/job_fixture.h"
+#include "jobs/sync_history.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FakeFtpConn;
+using test::file_text;
+using test::write_file_at;
+
+std::string list_line(const std::string& name, bool is_dir, size_t size) {
+  return std::string(is_dir ? "drwxr-xr-x" : "-rw-r--r--") + " 1 owner group " +
+         std::to_string(size) + " Jan 01  2024 " + name + "\r\n";
+}
+
+// Every regular file below `root`, as paths from it.
+std::set<std::string> files_below(const fs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) out.insert(e.path().lexically_relative(root).string());
+  }
+  return out;
+}
+
+// A command answered on another thread, waited for at most ten seconds: a command that
+// blocks on a pipe gives no answer instead of hanging the test.
+std::optional<Result<std::string>> bounded_call(test::CommandHarness& h, const std::string& name,
+                                                const std::string& args) {
+  auto done = std::make_shared<std::promise<Result<std::string>>>();
+  auto answer = done->get_future();
+  std::thread([done, &h, name, args] { done->set_value(h.call(name, args, 10s)); }).detach();
+  if (answer.wait_for(10s) != std::future_status::ready) return std::nullopt;
+  return answer.get();
+}
+
+// A site "s" on the scripted server, its folder inside `outer`.
+class HostileContent : public ::testing::Test {
+ protected:
+  HostileContent() {
+    write_file_at(outer.path() / "outside.txt", "outside");
+    fs::create_directories(site_dir);
+    Site site;
+    site.id = "s";
+    site.host = "127.0.0.1";
+    site.port = server.port();
+    site.user = "u";
+    site.passive = true;
+    site.remotePath = "/site";
+    site.localPath = site_dir.string();
+    jobs.add_site(site, "pw");
+  }
+
+  std::optional<nlohmann::json> run_job(const std::string& command, const std::string& args) {
+    const uint64_t id = jobs.start(command, args);
+    return id ? jobs.final_json(id) : std::nullopt;
+  }
+
+  test::TempDir outer;
+  fs::path site_dir = outer.path() / "site";
+  test::FakeFtpServer server;
+  test::JobHarness jobs;
+};
+
+TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
+  // Names a Linux folder can hold, by their path below the site root.
+  const std::vector<std::string> landing = {"a\\b.txt",    "C:",
+                                            "x:y.txt",     "..\\up.txt",
+                                            "C:\\win.txt", "sub/..\\..\\deep.txt",
+                                            "sub/C:",      "D:/inner\\x.txt"};
+  // Names none can hold: the listing is all the server sends for them.
+  const std::vector<std::string> unusable = {".", "..", "a/b.txt", "../evil.txt",
+                                             std::string("nul\0name", 8)};
+  std::string root_listing, sub_listing, drive_listing;
+  for (const std::string& rel : landing) {
+    const size_t slash = rel.find('/');
+    const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    std::string& listing = rel.starts_with("sub/")  ? sub_listing
+                           : rel.starts_with("D:/") ? drive_listing
+                                                    : root_listing;
+    listing += list_line(name, false, rel.size());
+  }
+  for (const std::string& name : unusable) root_listing += list_line(name, false, 3);
+  root_listing += list_line("sub", true, 0) + list_line("D:", true, 0);
+  server.set_listing("/", list_line("site", true, 0));
+  server.set_listing("/site", root_listing);
+  server.set_listing("/site/sub", sub_listing + list_line("..", true, 0));
+  server.set_listing("/site/D:", drive_listing);
+  // Each file's content is its path below the site root.
+  server.on("RETR", [](FakeFtpConn& conn, const std::string& path) {
+    conn.transfer(path.substr(std::string("/site/").size()));
+  });
+
+  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  ASSERT_TRUE(done);
+  EXPECT_EQ((*done)["state"], "done") << done->dump();
+  // A copy whose local target climbs out of its folder names no place of its own.
+  auto climbing = run_job("copy_items", R"({"siteId":"s","from":"remote","to":"local",)"
+                                        R"("items":[{"rel":"C:","isDir":false}],"dest":"sub/.."})");
+  ASSERT_TRUE(climbing);
+  EXPECT_EQ((*climbing)["errors"], nlohmann::json::array({"Invalid argument (os error 22)"}));
+  // A site whose remote folder is a file: its rel "" would name the site folder itself, and
+  // the partial file would lie beside it.
+  Site file_site;
+  file_site.id = "f";
+  file_site.host = "127.0.0.1";
+  file_site.port = server.port();
+  file_site.user = "u";
+  file_site.passive = true;
+  file_site.remotePath = "/site/C:";
+  file_site.localPath = (outer.path() / "file-site").string();
+  jobs.add_site(file_site, "pw");
+  auto onto_folder = run_job("download", R"({"siteId":"f","rels":[""]})");
+  ASSERT_TRUE(onto_folder);
+  EXPECT_EQ((*onto_folder)["errors"], nlohmann::json::array({": Invalid argument (os error 22)"}));
+
+  const std::set<std::string> expected(landing.begin(), landing.end());
+  EXPECT_EQ(files_below(site_dir), expected);
+  int landed = 0;
+  for (const std::string& rel : landing) landed += file_text(site_dir / rel) == rel;
+  EXPECT_EQ(landed, int(landing.size()));
+  std::set<std::string> allowed{"outside.txt"};
+  for (const std::string& rel : landing) allowed.insert("site/" + rel);
+  int escaped = 0;
+  for (const std::string& file : files_below(outer.path())) {
+    if (allowed.contains(file)) continue;
+    ++escaped;
+    ADD_FAILURE() << "written elsewhere: " << file;
+  }
+  std::set<std::string> recorded;
+  for (const auto& [rel, rec] : load_sync_history(jobs.h.data_dir(), "s").records)
+    recorded.insert(rel);
+  EXPECT_EQ(recorded, expected) << "the history holds exactly the files that arrived";
+
+  const int tried = int(landing.size() + unusable.size()) + 2;
+  std::cout << "[figures] hostile content remote names: tried " << tried << ", landed under "
+            << "their own name " << landed << ", refused " << tried - landed << ", escaped "
+            << escaped << std::endl;
+}
+
+// A socket bound at a path, closed with the object.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    bound_ = ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  bool bound() const { return bound_; }
+
+ private:
+  UniqueFd fd_;
+  bool bound_ = false;
+};
+
+TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits) {
+  write_file_at(site_dir / "page.html", "<p>");
+  ASSERT_EQ(::mkfifo((site_dir / "pipe.html").c_str(), 0600), 0);
+  BoundSocket socket(site_dir / "sock.html");
+  ASSERT_TRUE(socket.bound());
+  fs::create_symlink("/dev/zero", site_dir / "zero.html");
+  fs::create_symlink(site_dir / "pipe.html", site_dir / "pipe-link.html");
+  const std::vector<std::string> odd = {"pipe.html", "sock.html", "zero.html", "pipe-link.html"};
+  server.set_listing("/site", "");
+  std::vector<std::string> stored;
+  std::mutex stored_lock;
+  server.on("STOR", [&](FakeFtpConn& conn, const std::string& path) {
+    conn.send("150 Ok to send data\r\n");
+    const int fd = conn.open_data();
+    if (fd >= 0) conn.receive(fd);
+    conn.send("226 Transfer complete\r\n");
+    std::lock_guard<std::mutex> hold(stored_lock);
+    stored.push_back(path);
+  });
+
+  int tried = 0, refused = 0, hung = 0;
+  auto refusal = [&](const std::optional<Result<std::string>>& answer, const std::string& what) {
+    ++tried;
+    if (!answer) {
+      ++hung;
+      ADD_FAILURE() << what << " did not answer";
+    } else if (!answer->ok() && answer->error() == "Keine reguläre Datei") {
+      ++refused;
+    } else {
+      ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
+    }
+  };
+  for (const std::string& rel : odd) {
+    const std::string rel_json = nlohmann::json(rel).dump();
+    refusal(bounded_call(jobs.h, "file_read", R"({"siteId":"s","rel":)" + rel_json + "}"),
+            "file_read " + rel);
+    refusal(bounded_call(jobs.h, "file_write",
+                         R"({"siteId":"s","content":"x","rel":)" + rel_json + "}"),
+            "file_write " + rel);
+    // Jobs: an upload's scan skips the item, a sync upload and a local copy refuse it.
+    for (
+        const std::string& args :
+        {R"({"siteId":"s","rels":[)" + rel_json + "]}",
+         R"({"siteId":"s","uploads":[)" + rel_json + R"(],"downloads":[]})",
+         R"({"siteId":"s","from":"local","to":"local","dest":"copies","items":[{"isDir":false,"rel":)" +
+             rel_json + "}]}"}) {
+      const std::string command = args.find("uploads") != std::string::npos ? "sync_apply"
+                                  : args.find("dest") != std::string::npos  ? "copy_items"
+                                                                            : "upload";
+      auto done = run_job(command, args);
+      ++tried;
+      if (!done) {
+        ++hung;
+        ADD_FAILURE() << command << " " << rel << " did not end";
+        continue;
+      }
+      const std::string errors = (*done)["errors"].dump();
+      const bool skipped = (*done)["total"] == 0;
+      if (skipped || errors.find("Keine reguläre Datei") != std::string::npos) {
+        ++refused;
+      } else {
+        ADD_FAILURE() << command << " " << rel << ": " << done->dump();
+      }
+    }
+  }
+  auto rows = bounded_call(jobs.h, "sync_compare", R"({"siteId":"s","rel":""})");
+  ++tried;
+  ASSERT_TRUE(rows && rows->ok()) << (rows ? rows->error() : "no answer");
+  const auto compared = nlohmann::json::parse(rows->value());
+  EXPECT_EQ(compared.size(), 1u) << "only page.html is compared: " << compared.dump();
+  refused += compared.size() == 1;
+
+  EXPECT_TRUE(stored.empty()) << stored.front();
+  EXPECT_EQ(fs::status(site_dir / "pipe.html").type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(site_dir / "copies" / "pipe.html"));
+  std::cout << "[figures] hostile content pipes, sockets and devices: tried " << tried
+            << ", refused " << refused << ", hung " << hung << ", escaped " << stored.size()
+            << std::endl;
+}
+
+// A repository that a server could have put into a site folder, and the program it names.
+struct HostileRepo {
+  const char* name;
+  void (*fill)(const fs::path& site, const fs::path& evil);
+};
+
+void committed(const fs::path& site) {
+  test::git_in(site, {"init", "-q"});
+  test::write_text(site / "index.html", "<p>1</p>\n");
+  test::git_in(site, {"add", "-A"});
+  test::git_in(site, {"commit", "-q", "-m", "erste Fassung"});
+  test::write_text(site / "new.html", "<p>2</p>\n");
+}
+
+const HostileRepo kRepos[] = {
+    {"bare root",
+     [](const fs::path& site, const fs::path& evil) {
+       test::write_text(site / "HEAD", "ref: refs/heads/main\n");
+       test::write_text(site / "config", "[core]\n\tbare = false\n\tworktree = .\n\tfsmonitor = " +
+                                             evil.string() + "\n");
+       fs::create_directories(site / "objects");
+       fs::create_directories(site / "refs" / "heads");
+     }},
+    {"monitor",
+     [](const fs::path& site, const fs::path& evil) {
+       committed(site);
+       test::git_in(site, {"config", "core.fsmonitor", evil.string()});
+     }},
+    {"filter",
+     [](const fs::path& site, const fs::path& evil) {
+       committed(site);
+       test::write_text(site / ".gitattributes", "* filter=site\n");
+       test::git_in(site, {"config", "filter.site.clean", evil.string()});
+       test::git_in(site, {"config", "filter.site.smudge", evil.string()});
+     }},
+    {"hook",
+     [](const fs::path& site, const fs::path& evil) {
+       committed(site);
+       for (const char* hook : {"pre-commit", "commit-msg", "post-commit", "pre-push"})
+         test::write_script(site / ".git" / "hooks" / hook, "exec " + evil.string() + "\n");
+     }},
+    {"upload program",
+     [](const fs::path& site, const fs::path& evil) {
+       committed(site);
+       const fs::path bare = site.parent_path() / "origin.git";
+       test::git_in(site.parent_path(), {"init", "-q", "--bare", bare.string()});
+       test::git_in(site, {"remote", "add", "origin", bare.string()});
+       test::git_in(site, {"push", "-q", "-u", "origin", "HEAD"});
+       test::git_in(site, {"config", "remote.origin.uploadpack", evil.string()});
+       test::git_in(site, {"config", "remote.origin.receivepack", evil.string()});
+     }},
+};
+
+TEST_F(HostileContent, NoProgramASiteRepositoryNamesRunsFromTheGitCommands) {
+  // Who the test's commits are by, without touching the user's configuration.
+  for (const auto& [name, value] : {std::pair{"GIT_AUTHOR_NAME", "Stage Tester"},
+                                    {"GIT_AUTHOR_EMAIL", "t@example.invalid"},
+                                    {"GIT_COMMITTER_NAME", "Stage Tester"},
+                                    {"GIT_COMMITTER_EMAIL", "t@example.invalid"}})
+    ::setenv(name, value, 1);
+  ::setenv("GIT_CEILING_DIRECTORIES", fs::temp_directory_path().c_str(), 1);
+  const fs::path marker = outer.path() / "marker";
+  const fs::path evil = outer.path() / "bin" / "evil";
+  test::write_script(evil, "echo \"$0 $*\" >> '" + marker.string() + "'\n");
+  int tried = 0, refused = 0, escaped = 0;
+  for (const HostileRepo& repo : kRepos) {
+    SCOPED_TRACE(repo.name);
+    fs::remove_all(site_dir);
+    fs::remove_all(outer.path() / "origin.git");
+    fs::create_directories(site_dir);
+    repo.fill(site_dir, evil);
+    for (const char* command : {"git_status", "git_commit", "git_pull", "git_push", "git_init"}) {
+      const auto answer =
+          jobs.h.call(command, R"({"siteId":"s","message":"neu"})", std::chrono::seconds(30));
+      ++tried;
+      EXPECT_NE(answer.ok() ? std::string() : answer.error(), "no answer within the time limit");
+      if (fs::exists(marker)) {
+        ++escaped;
+        ADD_FAILURE() << command << " started the site's program";
+        fs::remove(marker);
+      } else {
+        ++refused;
+      }
+    }
+  }
+  for (const char* name : {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME",
+                           "GIT_COMMITTER_EMAIL", "GIT_CEILING_DIRECTORIES"})
+    ::unsetenv(name);
+  std::cout << "[figures] hostile content git repositories: tried " << tried
+            << " commands, refused the site's programs " << refused << ", escaped " << escaped
+            << std::endl;
+}
+
+}  // namespace
+}  // namespace sk
