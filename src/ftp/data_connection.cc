@@ -59,13 +59,14 @@ FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   const auto port = pasv_port(reply->text);
   if (!port) return unexpected_reply(reply->code, std::move(reply->text));
   if (auto sent = control_.send_line(transfer_command); !sent.ok()) return sent.take_error();
-  return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel);
+  return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel,
+                     kDataReceiveBuffer);
 }
 
 FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
                                           std::initializer_list<int> accepted,
                                           FtpReply* early_reply) {
-  auto listener = listen_tcp(local_.with_port(0));
+  auto listener = listen_tcp(local_.with_port(0), kDataReceiveBuffer);
   if (!listener.ok()) return listener;
   auto bound = listener->local_address();
   if (!bound.ok()) return bound.take_error();

@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <limits>
 
 #include "core/os_error.h"
 
@@ -60,6 +63,25 @@ FtpStatus finish_connect(const Socket& s, std::chrono::milliseconds timeout,
 
 bool would_block(int err) {
   return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// The largest receive buffer a socket may ask for (net.core.rmem_max); 0 when unknown. Read
+// once: it is the system's setting, not ours.
+int receive_buffer_limit() {
+  static const int limit = [] {
+    long value = 0;
+    std::ifstream in("/proc/sys/net/core/rmem_max");
+    if (!(in >> value) || value < 0) return 0;
+    return static_cast<int>(std::min<long>(value, std::numeric_limits<int>::max()));
+  }();
+  return limit;
+}
+
+// Asks for a fixed receive buffer of `bytes` when the system grants all of it; else leaves the
+// kernel's tuning. Only a hint: a refusal leaves the socket as it was.
+void ask_receive_buffer(const Socket& s, int bytes) {
+  if (bytes <= 0 || receive_buffer_limit() < bytes) return;
+  (void)::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -180,9 +202,10 @@ void Socket::shutdown_send() const {
 
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
                               std::optional<std::chrono::milliseconds> timeout,
-                              const CancelFlag* cancel) {
+                              const CancelFlag* cancel, int receive_buffer) {
   auto s = new_socket(address.family(), timeout.has_value());
   if (!s.ok()) return s;
+  ask_receive_buffer(*s, receive_buffer);  // before the handshake, which sets the window scale
   const auto* sa = reinterpret_cast<const sockaddr*>(&address.storage);
   if (::connect(s->fd(), sa, address.length) != 0) {
     if (!timeout || errno != EINPROGRESS) return os_connection_error(errno);
@@ -199,9 +222,10 @@ FtpResult<Socket> connect_tcp(const SocketAddress& address,
   return s;
 }
 
-FtpResult<Socket> listen_tcp(const SocketAddress& address) {
+FtpResult<Socket> listen_tcp(const SocketAddress& address, int receive_buffer) {
   auto s = new_socket(address.family(), true);
   if (!s.ok()) return s;
+  ask_receive_buffer(*s, receive_buffer);  // accepted connections inherit it
   if (::bind(s->fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0 ||
       ::listen(s->fd(), 8) != 0) {
     return os_connection_error(errno);

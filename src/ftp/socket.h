@@ -66,14 +66,24 @@ class Socket {
   int fd_ = -1;
 };
 
+// The receive buffer data connections ask for. The kernel's own tuning grows a buffer by what
+// arrives per round trip, so on a fast link with a short round trip (loopback, a LAN) it stays
+// near its 128 KiB start, and a fast server then stops every few dozen KiB for the window to
+// open, which costs both ends a wake-up each time. A fixed buffer ends that tuning, so it is
+// asked for only where the system grants all of it (net.core.rmem_max): a smaller one could
+// hold back a distant server that the tuning would have served.
+inline constexpr int kDataReceiveBuffer = 4 << 20;
+
 // Opens a TCP connection to `address`. With a timeout, a connection not made in time fails
 // with the Connection error "connection timed out"; without one the system's timeout holds.
-// A set `cancel` ends the wait for the connection with cancelled_error().
+// A set `cancel` ends the wait for the connection with cancelled_error(). A `receive_buffer`
+// above 0 is asked for as above, before the connection is made.
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
                               std::optional<std::chrono::milliseconds> timeout,
-                              const CancelFlag* cancel = nullptr);
+                              const CancelFlag* cancel = nullptr, int receive_buffer = 0);
 
-// A non-blocking listening socket on `address` (port 0: the system chooses one).
-FtpResult<Socket> listen_tcp(const SocketAddress& address);
+// A non-blocking listening socket on `address` (port 0: the system chooses one); the
+// connections it accepts take `receive_buffer` as connect_tcp does.
+FtpResult<Socket> listen_tcp(const SocketAddress& address, int receive_buffer = 0);
 
 }  // namespace sk
