@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -43,6 +44,8 @@ struct JobContext {
   CreatedFolders created;
   HistoryList history;
   std::atomic<bool> done{false};  // stops the progress ticker
+  std::mutex ticker_lock;         // with ticker_wake: the ticker's wait, which a set done ends
+  std::condition_variable ticker_wake;
 };
 
 }  // namespace sk

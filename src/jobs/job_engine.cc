@@ -10,8 +10,6 @@
 namespace sk {
 namespace {
 
-constexpr std::chrono::milliseconds kTickSlice{10};
-
 std::string exception_text() {
   try {
     throw;
@@ -80,6 +78,16 @@ std::vector<std::thread> start_threads(unsigned count, const std::function<void(
   return threads;
 }
 
+// Sets the done flag and wakes the ticker, so the job's final event need not wait for its
+// next tick.
+void stop_ticker(JobContext& job) {
+  {
+    std::lock_guard<std::mutex> hold(job.ticker_lock);
+    job.done = true;
+  }
+  job.ticker_wake.notify_all();
+}
+
 void join_all(std::vector<std::thread>& threads) {
   for (std::thread& t : threads) t.join();
   threads.clear();
@@ -95,7 +103,7 @@ struct JobThreads {
   ~JobThreads() {
     if (workers.empty() && ticker.empty()) return;
     guarded([&] { end_queue_scanning(job.queue); });
-    job.done = true;
+    stop_ticker(job);
     join_all(workers);
     join_all(ticker);
   }
@@ -109,7 +117,7 @@ void run_job_body(JobContext& job, const ScanStep& scan) {
   if (threads.workers.empty()) guarded([&] { job_worker(job); });  // no worker: work here
   join_all(threads.workers);
   record_history(job);
-  job.done = true;
+  stop_ticker(job);
   join_all(threads.ticker);
   {
     std::lock_guard<std::mutex> hold(job.progress.lock);
@@ -185,11 +193,13 @@ void emit_job_event(JobContext& job) {
 }
 
 void progress_ticker(JobContext& job) {
-  using Clock = std::chrono::steady_clock;
+  std::unique_lock<std::mutex> hold(job.ticker_lock);
   while (!job.done) {
+    hold.unlock();
     emit_job_event(job);
-    const auto next = Clock::now() + std::chrono::milliseconds(kTickMillis);
-    while (!job.done && Clock::now() < next) std::this_thread::sleep_for(kTickSlice);
+    hold.lock();
+    job.ticker_wake.wait_for(hold, std::chrono::milliseconds(kTickMillis),
+                             [&] { return job.done.load(); });
   }
 }
 

@@ -41,7 +41,8 @@ bool set_scan_dir(JobContext& job, const std::string& rel);
 // Sends one snapshot of the progress, with the current byte count, as the event "job".
 void emit_job_event(JobContext& job);
 
-// The ticker thread's body: a snapshot at once and every 250 ms until the done flag is set.
+// The ticker thread's body: a snapshot at once and every 250 ms until the done flag is set
+// (under ticker_lock, with ticker_wake notified, the wait ends at once).
 void progress_ticker(JobContext& job);
 
 // "{label}: {last component}" for one path, else "{label}: {n} Elemente".
