@@ -1,5 +1,7 @@
 #include "e2e/user_input.h"
 
+#include "e2e/xtest_input.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -193,12 +195,47 @@ Status UserInput::click(const std::string& selector, const std::string& text, Bu
                         int count, Offset at) {
   auto element = target(selector, text, at);
   if (!element) return std::move(element).take_error();
+  if (button != Button::kLeft) {
+    for (int i = 0; i < count; ++i) {
+      if (auto clicked = x_click(*element, at, button); !clicked) return clicked;
+    }
+    return {};
+  }
   json steps = json::array({move_to(*element, at)});
   for (int i = 0; i < count; ++i) {
     steps.push_back(button_action("pointerDown", button));
     steps.push_back(button_action("pointerUp", button));
   }
   return pointer(steps);
+}
+
+Status UserInput::x_click(const std::string& element, Offset at, Button button) {
+  auto point = point_of(element, at);
+  if (!point) return std::move(point).take_error();
+  auto window = driver_.window_rect();
+  if (!window) return std::move(window).take_error();
+  XTestInput x(display_);
+  if (!x.connected()) return fail("no XTEST on " + display_);
+  // The release is seen by the page when its mouseup arrives; the next verb waits for it.
+  auto armed = driver_.execute(
+      "window.__skReleased = false; window.addEventListener('mouseup',"
+      " () => { window.__skReleased = true; }, {capture: true, once: true}); return true;");
+  if (!armed) return std::move(armed).take_error();
+  const int x_button = button == Button::kRight ? 3 : 2;
+  if (!x.click(window->x + (*point)[0].get<int>(), window->y + (*point)[1].get<int>(), x_button)) {
+    return fail("the X server refused the click");
+  }
+  if (!driver_.wait_until("return window.__skReleased === true;", wait_)) {
+    return fail("the page saw no release of the button");
+  }
+  return {};
+}
+
+void UserInput::add_keys_for(const std::string& text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) return;
+  XTestInput x(display_);
+  // The application reads the changed layout from the server's notice; a moment suffices.
+  if (x.add_keys_for(text)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 Status UserInput::hover(const std::string& selector, const std::string& text, Offset at) {
@@ -209,6 +246,7 @@ Status UserInput::hover(const std::string& selector, const std::string& text, Of
 
 Status UserInput::type(const std::string& selector, const std::string& value) {
   if (auto clicked = click(selector); !clicked) return clicked;
+  add_keys_for(value);
   json actions = json::array({{{"type", "keyDown"}, {"value", kControl}}});
   press(&actions, "a");
   actions.push_back({{"type", "keyUp"}, {"value", kControl}});
@@ -224,6 +262,7 @@ Status UserInput::press_keys(const std::string& chord) {
 }
 
 Status UserInput::type_text(const std::string& text) {
+  add_keys_for(text);
   return driver_.perform_actions(key_source(text_actions(text)));
 }
 

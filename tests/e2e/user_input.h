@@ -1,11 +1,14 @@
 // A user's mouse and keyboard at the page: verbs built on WebDriver's input actions, which the
 // engine turns into real pointer, mouse, focus and key events (never a script click or a
 // synthetic DOM event). A verb acts on an element found by a selector and a text it contains,
-// scrolled into view and hit at its in-view centre. Test thread only.
+// scrolled into view and hit at its in-view centre. Right and middle clicks, and characters
+// the X layout has no key for, go through the X server itself (see e2e/xtest_input.h).
+// Test thread only.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +33,10 @@ nlohmann::json text_actions(const std::string& text);
 
 class UserInput {
  public:
-  // `driver` must outlive this; `wait` bounds each wait for an element.
-  UserInput(WebDriver& driver, std::chrono::milliseconds wait) : driver_(driver), wait_(wait) {}
+  // `driver` must outlive this; `wait` bounds each wait for an element; `display` (":N") is
+  // the X server the application shows on.
+  UserInput(WebDriver& driver, std::chrono::milliseconds wait, std::string display)
+      : driver_(driver), wait_(wait), display_(std::move(display)) {}
   UserInput(const UserInput&) = delete;
   UserInput& operator=(const UserInput&) = delete;
 
@@ -64,9 +69,14 @@ class UserInput {
   // The viewport point (CSS pixels) of `element` at `at`, as the pointer would reach it.
   Result<nlohmann::json> point_of(const std::string& element, Offset at);
   Status pointer(const nlohmann::json& steps);
+  // A right or middle click at the element's point `at`, as X button events.
+  Status x_click(const std::string& element, Offset at, Button button);
+  // Gives the characters of `text` that the X layout lacks keys of their own.
+  void add_keys_for(const std::string& text);
 
   WebDriver& driver_;
   std::chrono::milliseconds wait_;
+  std::string display_;
 };
 
 }  // namespace sk::e2e

@@ -115,14 +115,14 @@ std::string ViewsSession::last_log(const std::string& expected) {
   return text.is_string() ? text.get<std::string>() : "";
 }
 
-bool set_up_master_in_page(WebDriver& driver) {
+bool set_up_master_in_page(WebDriver& driver, const std::string& display) {
   // A master password left by an earlier test means no setup dialog comes.
   auto status = driver.execute_async(
       "const done = arguments[0]; window.__stagekeeper.invoke('master_status', {})"
       ".then((s) => done(s.configured), () => done(null));");
   if (!status || status->is_null()) return false;
   if (*status == true) return true;
-  UserInput user(driver, kViewWait);
+  UserInput user(driver, kViewWait, display);
   for (const auto& [name, value] :
        {std::pair{"password", kMasterPassword}, std::pair{"repeat", kMasterPassword},
         std::pair{"email", "kunde@example.org"}}) {
@@ -133,7 +133,7 @@ bool set_up_master_in_page(WebDriver& driver) {
 }
 
 void ViewsSession::set_up_master() {
-  ASSERT_TRUE(set_up_master_in_page(driver())) << "the setup dialog did not close";
+  ASSERT_TRUE(set_up_master_in_page(driver(), display())) << "the setup dialog did not close";
   EXPECT_EQ(last_log("Master password set up"), "Master password set up");
 }
 

@@ -59,7 +59,7 @@ class ViewsSession : public AppSession {
   // Chooses the option of `value` in the <select> `selector`.
   void choose(const std::string& selector, const std::string& value);
   // The same verbs answering their status, for a test that looks at a failure itself.
-  UserInput user() { return UserInput(driver(), kViewWait); }
+  UserInput user() { return UserInput(driver(), kViewWait, display()); }
 
   // The text of the newest page log message, once it is `expected` (or after the wait).
   std::string last_log(const std::string& expected);
@@ -83,7 +83,7 @@ class ViewsSession : public AppSession {
 // Completes the setup dialog that a page without a master password shows over everything,
 // as a user would (pointer and keys); true once the dialog has closed, or at once when a master
 // password exists already (then no setup dialog comes). For tests that need the page itself.
-bool set_up_master_in_page(WebDriver& driver);
+bool set_up_master_in_page(WebDriver& driver, const std::string& display);
 
 // A JavaScript string literal of `text`.
 std::string js_text(const std::string& text);
