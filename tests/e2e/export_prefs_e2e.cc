@@ -159,7 +159,11 @@ TEST_F(ExportAndPrefs, CustomColoursStartFromTheDarkPaletteAndTakeTheLightOneOnR
   EXPECT_EQ(when("document.querySelector('.color-grid input[name=bg]').value === '#ffffff' && "
                  "document.documentElement.style.getPropertyValue('--bg')"),
             "#ffffff");
-  type(".color-grid input[name=accent]", "#123456");
+  // A colour field opens the toolkit's colour picker, a window of its own that input actions
+  // cannot reach (and WebKitWebDriver's own typing leaves such a field alone): the value comes
+  // the way the picker hands it over, as the field's input event.
+  js("const e = document.querySelector('.color-grid input[name=accent]'); e.value = '#123456';"
+     " e.dispatchEvent(new Event('input', {bubbles: true})); return true;");
   EXPECT_EQ(when("JSON.parse(localStorage.getItem('layout:prefs')).custom.accent === '#123456' && "
                  "document.documentElement.style.getPropertyValue('--accent')"),
             "#123456");

@@ -54,7 +54,7 @@ class FilesAndEditor : public ViewsSession {
 
   // pyftpdlib prints its port once it accepts connections.
   void start_ftp() {
-    auto script = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ftp_server.py";
+    auto script = fs::path(STAGEKEEPER_SOURCE_DIR) / "tests" / "fixtures" / "ftp_server.py";
     auto log = home() / "logs" / "ftp.log";
     ftp_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/python3", script.string(), "--home",

@@ -92,7 +92,8 @@ TEST_F(PageStart, SitesAreShownInTheirGroupsAndTheFirstBecomesCurrent) {
 
 TEST_F(PageStart, DraggingASiteOntoAGroupMovesItThere) {
   write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", "")});
-  start_page();
+  start_app();
+  wait_for_page();
   // The setup dialog of a fresh profile covers the page until it is done.
   ASSERT_TRUE(set_up_master_in_page(driver(), display()));
   texts(".site-list .site-name");
@@ -124,19 +125,26 @@ TEST_F(PageStart, BackEndErrorReachesTheLogTranslated) {
 }
 
 TEST_F(PageStart, ContextMenuStaysInsideTheWindowAndOnlyEscapeClosesIt) {
-  // The server pane reaches the window's right edge and lies close above its bottom edge.
-  write_sites(nlohmann::json::array({site("a", "Alpha", "", home().string())}));
+  // Enough sites that the list scrolls: the last one, scrolled into view, lies at the bottom of
+  // the sidebar, which reaches the window's right and (nearly) its bottom edge.
+  nlohmann::json sites = nlohmann::json::array();
+  for (int i = 10; i < 40; ++i) {
+    sites.push_back(site("s" + std::to_string(i), "Site " + std::to_string(i), ""));
+  }
+  write_sites(sites);
   start_page();
   texts(".site-list .site-name");
-  const std::string pane = ".pane[data-side=\"remote\"] .pane-body";
-  when("document.querySelector(" + nlohmann::json(pane).dump() + ")");
+  const std::string last = ".site-list li:last-child .site";
+  auto target = user().target(last);
+  ASSERT_TRUE(target) << target.error();
   auto corner = driver().execute(
       "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-      " return [Math.floor(r.width / 2) - 3, Math.floor(r.height / 2) - 3];",
-      nlohmann::json::array({pane}));
+      " return [Math.floor(r.width / 2) - 30, Math.floor(r.height / 2) - 8];",
+      nlohmann::json::array({last}));
   ASSERT_TRUE(corner) << corner.error();
-  // Opened at the pane's bottom-right corner; then a letter key, then Escape.
-  auto menu = user().click(pane, "", Button::kRight, 1, {(*corner)[0], (*corner)[1]});
+  // Opened near the site's bottom-right corner (left of the list's scroll bar, inside the
+  // site's rounded border); then a letter key, then Escape.
+  auto menu = user().click(last, "", Button::kRight, 1, {(*corner)[0], (*corner)[1]});
   ASSERT_TRUE(menu) << menu.error();
   EXPECT_EQ(when("document.querySelector('.ctx') && (() => {"
                  " const r = document.querySelector('.ctx').getBoundingClientRect();"

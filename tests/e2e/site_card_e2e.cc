@@ -122,6 +122,11 @@ TEST_F(SiteCard, ResizedSizeIsStoredMovingKeepsAPartInsideAndReopeningCentresAga
   drag_by(".settings-card .rz-se", 0, 30);
   EXPECT_EQ(when(stored + "?.h"), height + 30);
 
+  // A double click on a handle goes back to the default size.
+  double_click(".settings-card .rz-e");
+  EXPECT_EQ(when(stored + "?.w === 860 && " + stored),
+            nlohmann::json({{"w", 860}, {"h", nullptr}}));
+
   // Far to the left, 80 pixels stay inside; far up, the head stays below the top edge. The head
   // is held near its right end, so that the pointer at the window's edge takes the card further
   // than the bound.
@@ -133,11 +138,6 @@ TEST_F(SiteCard, ResizedSizeIsStoredMovingKeepsAPartInsideAndReopeningCentresAga
   drag_by(".settings-card .settings-head", -5000, -5000, {grab, 0});
   EXPECT_EQ(js("const r = " + card + ".getBoundingClientRect(); return [r.right, r.top];"),
             nlohmann::json({80, 0}));
-
-  // A double click on a handle goes back to the default size.
-  double_click(".settings-card .rz-e");
-  EXPECT_EQ(when(stored + "?.w === 860 && " + stored),
-            nlohmann::json({{"w", 860}, {"h", nullptr}}));
 
   // Closing every tab forgets the place: the next opening centres the card again.
   click(".settings-card .settings-close");

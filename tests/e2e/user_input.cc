@@ -185,10 +185,28 @@ Result<json> UserInput::point_of(const std::string& element, Offset at) {
 }
 
 Status UserInput::pointer(const json& steps) {
-  return driver_.perform_actions(json::array({{{"type", "pointer"},
-                                               {"id", "mouse"},
-                                               {"parameters", {{"pointerType", "mouse"}}},
-                                               {"actions", steps}}}));
+  auto source = [](const json& actions) {
+    return json::array({{{"type", "pointer"},
+                         {"id", "mouse"},
+                         {"parameters", {{"pointerType", "mouse"}}},
+                         {"actions", actions}}});
+  };
+  auto done = driver_.perform_actions(source(steps));
+  // WebKitWebDriver refuses an element as the origin of a move for some elements it can hit
+  // (table rows among them); the same in-view centre, given in the viewport, it takes. Nothing
+  // has been dispatched when it refuses.
+  if (done || done.error().find("element not interactable") == std::string::npos) return done;
+  json in_viewport = steps;
+  for (auto& step : in_viewport) {
+    if (!step.contains("origin") || !step["origin"].is_object()) continue;
+    auto point = point_of(step["origin"][kElementKey].get<std::string>(),
+                          {step["x"].get<int>(), step["y"].get<int>()});
+    if (!point) return std::move(point).take_error();
+    step["origin"] = "viewport";
+    step["x"] = (*point)[0];
+    step["y"] = (*point)[1];
+  }
+  return driver_.perform_actions(source(in_viewport));
 }
 
 Status UserInput::click(const std::string& selector, const std::string& text, Button button,
