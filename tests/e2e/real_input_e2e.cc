@@ -6,7 +6,10 @@
 // handles, the editor's cursor text, the site form's port check and the setup dialog's hint.
 // The back end is real: pyftpdlib on 127.0.0.1 (tests/fixtures), the private keyring.
 #include <X11/keysym.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -48,6 +51,11 @@ std::string row_at(const std::string& side, const std::string& rel) {
 
 std::string find(const std::string& selector) {
   return "document.querySelector(" + js_text(selector) + ")";
+}
+
+// Luma of an sRGB colour, 0 to 255.
+double luma(int r, int g, int b) {
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
 class RealInput : public ViewsSession {
@@ -118,6 +126,38 @@ class RealInput : public ViewsSession {
     driver().wait_until("return " + text + " === " + js_text(expected) + ";", kViewWait);
     auto now = js("return " + text + " ?? '';");
     return now.is_string() ? now.get<std::string>() : "";
+  }
+
+  // How far the text drawn inside the field `selector` stands out from the field's own
+  // background: the largest difference in luma of a pixel of its inner box, on the screen.
+  double text_contrast(const std::string& selector) {
+    auto box = js("const e = " + find(selector) +
+                  "; const r = e.getBoundingClientRect(); const bg = getComputedStyle(e)"
+                  ".backgroundColor.match(/[0-9.]+/g).map(Number);"
+                  "return {x: r.left, y: r.top, w: r.width, h: r.height, bg};");
+    auto window = driver().window_rect();
+    EXPECT_TRUE(window) << window.error();
+    const fs::path png = home() / "logs" / "field.png";
+    EXPECT_TRUE(x().screenshot(png));
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    if (!shot || !window || !box.is_object()) return -1;
+    const double ground = luma(box["bg"][0], box["bg"][1], box["bg"][2]);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    const int inset = 4;  // inside the border and its rounded corners
+    double most = 0;
+    const int x0 = window->x + static_cast<int>(box["x"].get<double>()) + inset;
+    const int y0 = window->y + static_cast<int>(box["y"].get<double>()) + inset;
+    const int x1 = x0 + static_cast<int>(box["w"].get<double>()) - 2 * inset;
+    const int y1 = y0 + static_cast<int>(box["h"].get<double>()) - 2 * inset;
+    for (int y = std::max(0, y0); y < std::min(y1, gdk_pixbuf_get_height(shot)); ++y) {
+      for (int x = std::max(0, x0); x < std::min(x1, gdk_pixbuf_get_width(shot)); ++x) {
+        const guchar* p = pixels + y * stride + x * channels;
+        most = std::max(most, std::abs(luma(p[0], p[1], p[2]) - ground));
+      }
+    }
+    g_object_unref(shot);
+    return most;
   }
 
   fs::path local_, server_home_;
@@ -349,6 +389,19 @@ TEST_F(RealInput, TheSiteFormRefusesAPortOutOfRangeBeforeAnythingIsSent) {
                      "?.textContent; return t && t !== 'Connecting …' ? t : null; })()");
   ASSERT_TRUE(report.is_string());
   EXPECT_EQ(report.get<std::string>().rfind("Error", 0), std::string::npos) << report;
+}
+
+TEST_F(RealInput, TheDarkThemeDrawsAPlaceholderClearlyDimmerThanAValue) {
+  open_site();
+  click(".tabs > button", "Settings");
+  const std::string group = ".settings-card input[name=group]";
+  when(find(group) + "?.placeholder === 'none'");
+  const double placeholder = text_contrast(group);
+  type(group, "none");
+  when(find(group) + ".value === 'none'");
+  const double value = text_contrast(group);
+  ASSERT_GT(value, 100) << "no text drawn in the field";
+  EXPECT_LT(placeholder, 0.6 * value) << "placeholder " << placeholder << ", value " << value;
 }
 
 TEST_F(RealInput, TheShortPasswordHintGoesOnceThePasswordIsLongEnough) {
