@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "fixtures/command_harness.h"
+#include "master/master_state.h"
+
 namespace sk {
 namespace {
 
@@ -24,6 +29,28 @@ TEST(PasswordClipboard, ReadsThePasswordThroughTheCommandOfItsKind) {
     EXPECT_EQ(r.command, c.command) << c.args.dump();
     ASSERT_TRUE(r.payload.has_value());
     EXPECT_EQ(*r.payload, c.payload) << c.args.dump();
+  }
+}
+
+// A refusal of the password command reaches the page as it is, and nothing is put on the
+// clipboard: no task for the main thread, where the clipboard would be written.
+TEST(PasswordClipboard, ARefusedReadAnswersTheCommandsErrorAndCopiesNothing) {
+  test::CommandHarness harness;
+  struct Case {
+    nlohmann::json args;
+    std::string error;
+  } cases[] = {
+      {{{"siteId", "s1"}, {"loginId", nullptr}}, kMasterRequired},
+      {{{"siteId", "s1"}, {"loginId", "l7"}}, kMasterRequired},
+  };
+  for (const auto& c : cases) {
+    std::optional<Result<std::string>> answer;
+    copy_password(harness.app(), &harness.state(), c.args,
+                  [&](Result<std::string> r) { answer.emplace(std::move(r)); });
+    ASSERT_TRUE(answer.has_value()) << "a main-thread command answers at once";
+    ASSERT_FALSE(*answer) << c.args.dump();
+    EXPECT_EQ(answer->error(), c.error);
+    EXPECT_EQ(harness.main_thread->run_pending(), 0u) << c.args.dump();
   }
 }
 
