@@ -234,7 +234,7 @@ Status UserInput::x_click(const std::string& element, Offset at, Button button) 
   if (!window) return std::move(window).take_error();
   XTestInput x(display_);
   if (!x.connected()) return fail("no XTEST on " + display_);
-  // The release is seen by the page when its mouseup arrives; the next verb waits for it.
+  // X events reach the page on their own way; the click is done once its mouseup arrived.
   auto armed = driver_.execute(
       "window.__skReleased = false; window.addEventListener('mouseup',"
       " () => { window.__skReleased = true; }, {capture: true, once: true}); return true;");

@@ -46,6 +46,8 @@ XTestInput::~XTestInput() {
 
 bool XTestInput::click(int x, int y, unsigned button) {
   if (!display_) return false;
+  // The release comes 50 ms after the press: one that arrives together with its press never
+  // reaches the page.
   bool ok = XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime) &&
             XTestFakeButtonEvent(display_, button, True, CurrentTime) &&
             XTestFakeButtonEvent(display_, button, False, 50);
