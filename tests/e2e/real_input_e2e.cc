@@ -273,6 +273,30 @@ TEST_F(RealInput, RemovingTheLastSiteFromTheEditorTabLeavesTheHintAloneUntilAnIm
   when(find(row_at("local", "a.txt")));
 }
 
+// A site removed while one of its files has unsaved changes asks about them first: declined,
+// the site and the edited file stay; accepted, both go and the file on disk is untouched.
+TEST_F(RealInput, RemovingASiteWithAnUnsavedFileAsksBeforeItsEditIsLost) {
+  open_site({true, false, true, true});
+  open_in_editor("index.html", "Hallo");
+  click(".editor-view:not(.hidden) .editor-host .view-lines");
+  press_keys("Control+Home");
+  type_text("Entwurf ");
+  when("document.querySelector('.etab-name')?.textContent.includes('\u25cf')");
+
+  click(".tabs > button", "Settings");
+  click(".settings-card button.remove");
+  EXPECT_TRUE(eventually([&] {
+    return dialog_log().find("index.html has unsaved changes") != std::string::npos;
+  })) << dialog_log();
+  EXPECT_EQ(when("document.querySelectorAll('.sidebar .site').length"), 1);
+  EXPECT_EQ(js("return document.querySelectorAll('.etab').length;"), 1)
+      << "declining keeps the edited file open";
+
+  click(".settings-card button.remove");
+  when("!document.querySelector('.etab') && document.querySelector('.hint.center')");
+  EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Hallo</h1>\n");
+}
+
 TEST_F(RealInput, TheModifiedColumnFitsItsOwnDatesInEachLanguage) {
   open_site();
   const std::string cells = R"(
