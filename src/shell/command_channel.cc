@@ -4,6 +4,7 @@
 #include "shell/bridge_script.h"
 #include "shell/context.h"
 #include "shell/page_message.h"
+#include "shell/password_clipboard.h"
 #include "shell/pending_reply.h"
 
 namespace sk {
@@ -19,6 +20,9 @@ void handle_text(ChannelTarget& target, const char* text, Reply reply) {
   auto message = parse_page_message(text);
   if (!message) return reply(std::move(message).take_error());
   if (message->kind == PageMessage::Kind::Service) {
+    if (message->name == kCopyPasswordService) {
+      return copy_password(target.app, target.state(), message->args, std::move(reply));
+    }
     return target.services->handle(message->name, message->args, std::move(reply));
   }
   std::string name = message->name;

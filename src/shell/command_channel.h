@@ -1,7 +1,8 @@
 // The command channel of the main view: the bridge script and the message handler that takes
-// the page's messages to invoke_handler (commands) or to the shell services. A message is
-// accepted only while the main view shows the application's own origin; every message gets
-// exactly one answer, on the main thread. Main thread only.
+// the page's messages to invoke_handler (commands), to the password copy (password_clipboard.h)
+// or to the other shell services. A message is accepted only while the main view shows the
+// application's own origin; every message gets exactly one answer, on the main thread.
+// Main thread only.
 #pragma once
 
 #include <functional>

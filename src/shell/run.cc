@@ -21,6 +21,7 @@
 #include "shell/drag_drop.h"
 #include "shell/glib_main_thread.h"
 #include "shell/instance_handover.h"
+#include "shell/page_chords.h"
 #include "shell/page_close.h"
 #include "shell/page_events.h"
 #include "shell/shell_services.h"
@@ -162,6 +163,7 @@ void run(int argc, char** argv) {
       attach_command_channel(w.content, &channel);
       attach_drag_drop(w.view, windows.get());
       attach_page_close(w.view, w.window, &services.dialogs());
+      attach_page_chords(w.view);
     } else {
       refuse_drops(w.view);
     }

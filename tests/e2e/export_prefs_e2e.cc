@@ -107,7 +107,7 @@ TEST_F(ExportAndPrefs, LanguageSwitchesToGermanAndBackAndAnInstalledPackIsOffere
   click(".tabs > button.app-prefs:not(.master-lock)");
   when("document.querySelector('.prefs-modal select[name=lang]')");
 
-  type(".prefs-modal select[name=lang]", "de");
+  choose(".prefs-modal select[name=lang]", "de");
   EXPECT_EQ(when("document.querySelector('.tabs > button:not(.app-prefs)')?.textContent.trim()"
                  " === 'Dateien' && true"),
             true);
@@ -115,7 +115,7 @@ TEST_F(ExportAndPrefs, LanguageSwitchesToGermanAndBackAndAnInstalledPackIsOffere
   auto stored = js("return JSON.parse(localStorage.getItem('layout:prefs'));");
   EXPECT_EQ(stored["lang"], "de");
   EXPECT_EQ(stored["langChosen"], true);
-  type(".prefs-modal select[name=lang]", "en");
+  choose(".prefs-modal select[name=lang]", "en");
   EXPECT_EQ(when("document.querySelector('.tabs > button:not(.app-prefs)')?.textContent.trim()"
                  " === 'Files' && true"),
             true);
@@ -126,12 +126,12 @@ TEST_F(ExportAndPrefs, LanguageSwitchesToGermanAndBackAndAnInstalledPackIsOffere
                  ".find((o) => o.value === 'fr')?.textContent"),
             "Français (Language pack)");
   EXPECT_TRUE(std::filesystem::exists(data_dir() / "lang" / "fr.json"));
-  type(".prefs-modal select[name=lang]", "fr");
+  choose(".prefs-modal select[name=lang]", "fr");
   EXPECT_EQ(when("document.querySelector('.tabs > button:not(.app-prefs)')?.textContent.trim()"
                  " === 'Fichiers' && true"),
             true);
 
-  js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;");
+  press_keys("Escape");
   EXPECT_EQ(when("document.querySelector('.prefs-modal') === null"), true);
 }
 
@@ -159,7 +159,11 @@ TEST_F(ExportAndPrefs, CustomColoursStartFromTheDarkPaletteAndTakeTheLightOneOnR
   EXPECT_EQ(when("document.querySelector('.color-grid input[name=bg]').value === '#ffffff' && "
                  "document.documentElement.style.getPropertyValue('--bg')"),
             "#ffffff");
-  type(".color-grid input[name=accent]", "#123456");
+  // A colour field opens the toolkit's colour picker, a window of its own that input actions
+  // cannot reach (and WebKitWebDriver's own typing leaves such a field alone): the value comes
+  // the way the picker hands it over, as the field's input event.
+  js("const e = document.querySelector('.color-grid input[name=accent]'); e.value = '#123456';"
+     " e.dispatchEvent(new Event('input', {bubbles: true})); return true;");
   EXPECT_EQ(when("JSON.parse(localStorage.getItem('layout:prefs')).custom.accent === '#123456' && "
                  "document.documentElement.style.getPropertyValue('--accent')"),
             "#123456");

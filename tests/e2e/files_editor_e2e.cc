@@ -54,7 +54,7 @@ class FilesAndEditor : public ViewsSession {
 
   // pyftpdlib prints its port once it accepts connections.
   void start_ftp() {
-    auto script = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ftp_server.py";
+    auto script = fs::path(STAGEKEEPER_SOURCE_DIR) / "tests" / "fixtures" / "ftp_server.py";
     auto log = home() / "logs" / "ftp.log";
     ftp_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/python3", script.string(), "--home",
@@ -86,21 +86,25 @@ class FilesAndEditor : public ViewsSession {
     when(row("remote", "remote.txt"));
   }
 
+  // The selector of the row of `rel` in the pane of `side`, and the row in a page expression.
+  static std::string row_at(const std::string& side, const std::string& rel) {
+    return ".pane[data-side=\"" + side + "\"] tr[data-rel=\"" + rel + "\"]";
+  }
   static std::string row(const std::string& side, const std::string& rel) {
-    return "document.querySelector('.pane[data-side=\"" + side + "\"] tr[data-rel=\"" + rel +
-           "\"]')";
+    return "document.querySelector(" + js_text(row_at(side, rel)) + ")";
   }
 
   void shot(const std::string& name) { (void)x().screenshot(artifacts() / (name + ".png")); }
 
-  // Clicks the toolbar or editor button whose text contains `text`.
+  // Clicks the toolbar or editor button whose text contains `text`, once it is enabled.
   void press(const std::string& scope, const std::string& text) {
-    EXPECT_EQ(js("const b = [...document.querySelectorAll('" + scope +
-                 " button')]"
-                 ".find((b) => b.textContent.includes(" +
-                 js_text(text) + ") && !b.disabled); b?.click(); return !!b;"),
-              true)
-        << "no enabled button " << text;
+    click(scope + " button:not(:disabled)", text);
+  }
+  // Clicks into the editor's text and types `text` at its start, as the keyboard would.
+  void type_in_editor(const std::string& text) {
+    click(".editor-view:not(.hidden) .editor-host .view-lines");
+    press_keys("Control+Home");
+    type_text(text);
   }
 
   // Waits (bounded) for `done` to hold on the disk.
@@ -121,7 +125,7 @@ class FilesAndEditor : public ViewsSession {
 TEST_F(FilesAndEditor, BothSidesAreListedAndASelectedFileIsUploaded) {
   open_site();
   EXPECT_EQ(when(row("local", "css") + "?.dataset.dir"), "1");
-  js(row("local", "index.html") + ".click();");
+  click(row_at("local", "index.html"));
   press(".files-view .toolbar", "Upload");
   EXPECT_TRUE(
       eventually([&] { return read_text(server_home_ / "index.html") == "<h1>Hallo</h1>\n"; }));
@@ -137,7 +141,7 @@ TEST_F(FilesAndEditor, FailingUploadStaysInThePanelWithItsError) {
   ASSERT_TRUE(write_file_atomic(server_home_ / "blocked", "a file"));
   write("blocked/inner.txt", "x");
   open_site();
-  js(row("local", "blocked") + ".click();");
+  click(row_at("local", "blocked"));
   press(".files-view .toolbar", "Upload");
   when("document.querySelector('.transfers .job.error')");
   EXPECT_EQ(when("document.querySelector('.transfers .job.error .job-stats')?.textContent"),
@@ -148,9 +152,8 @@ TEST_F(FilesAndEditor, FailingUploadStaysInThePanelWithItsError) {
 
 TEST_F(FilesAndEditor, DeleteAsksThenMovesTheFileToTheTrash) {
   open_site({true});
-  js(row("local", "index.html") + ".click();");
-  js("document.querySelector('.pane[data-side=\"local\"] .pane-body')"
-     ".dispatchEvent(new KeyboardEvent('keydown', {key: 'Delete', bubbles: true}));");
+  click(row_at("local", "index.html"));
+  press_keys("Delete");
   EXPECT_TRUE(eventually([&] { return !fs::exists(local_ / "index.html"); }));
   EXPECT_TRUE(fs::exists(home() / "data" / "Trash" / "files" / "index.html"));
   auto question = nlohmann::json::parse(dialog_log());
@@ -162,20 +165,7 @@ TEST_F(FilesAndEditor, DeleteAsksThenMovesTheFileToTheTrash) {
 
 TEST_F(FilesAndEditor, DraggingAFileOntoAFolderMovesIt) {
   open_site();
-  auto moved = driver().execute_async(R"(
-    const done = arguments[arguments.length - 1];
-    const from = document.querySelector('.pane[data-side="local"] tr[data-rel="index.html"]');
-    const to = document.querySelector('.pane[data-side="local"] tr[data-rel="css"]');
-    const at = (el) => { const r = el.getBoundingClientRect();
-      return {clientX: r.left + 40, clientY: r.top + r.height / 2, bubbles: true, button: 0}; };
-    from.dispatchEvent(new PointerEvent('pointerdown', at(from)));
-    window.dispatchEvent(new PointerEvent('pointermove', at(to)));
-    requestAnimationFrame(() => {
-      window.dispatchEvent(new PointerEvent('pointermove', at(to)));
-      window.dispatchEvent(new PointerEvent('pointerup', at(to)));
-      done(true);
-    });)");
-  ASSERT_TRUE(moved) << moved.error();
+  drag(row_at("local", "index.html"), row_at("local", "css"));
   EXPECT_TRUE(eventually([&] { return fs::exists(local_ / "css" / "index.html"); }));
   EXPECT_FALSE(fs::exists(local_ / "index.html"));
   EXPECT_EQ(when("document.querySelector('.statusbar .ok')?.textContent"),
@@ -184,12 +174,10 @@ TEST_F(FilesAndEditor, DraggingAFileOntoAFolderMovesIt) {
 
 TEST_F(FilesAndEditor, AFileIsEditedSavedAndUploaded) {
   open_site();
-  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "index.html"));
   when("document.querySelector('.editor-view:not(.hidden) .etab.active')");
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
-  // Typing into the kit's input area, as the keyboard would.
-  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
-     "document.execCommand('insertText', false, 'Neu ');");
+  type_in_editor("Neu ");
   EXPECT_EQ(when("[...document.querySelectorAll('.etab-name')].map((b) => b.textContent.trim())"
                  ".find((t) => t.endsWith('●'))"),
             "index.html ●");
@@ -206,12 +194,11 @@ TEST_F(FilesAndEditor, AFileIsEditedSavedAndUploaded) {
 TEST_F(FilesAndEditor, OpeningAServerFileReloadsItsCleanEditorCopy) {
   ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
   open_site();
-  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "index.html"));
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
-  js("[...document.querySelectorAll('.tabs > button')].find((b) => "
-     "b.textContent.startsWith('Files')).click();");
+  click(".tabs > button", "Files");
   when(row("remote", "index.html"));
-  js(row("remote", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("remote", "index.html"));
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Server')");
   EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Server</h1>\n");
   EXPECT_EQ(dialog_log(), "") << "a clean copy is replaced without a question";
@@ -220,15 +207,13 @@ TEST_F(FilesAndEditor, OpeningAServerFileReloadsItsCleanEditorCopy) {
 TEST_F(FilesAndEditor, OpeningAServerFileOverUnsavedChangesAsksFirst) {
   ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
   open_site({false});
-  js(row("local", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "index.html"));
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
-  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
-     "document.execCommand('insertText', false, 'Neu ');");
+  type_in_editor("Neu ");
   when("document.querySelector('.etab-name')?.textContent.includes('●')");
-  js("[...document.querySelectorAll('.tabs > button')].find((b) => "
-     "b.textContent.startsWith('Files')).click();");
+  click(".tabs > button", "Files");
   when(row("remote", "index.html"));
-  js(row("remote", "index.html") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("remote", "index.html"));
   EXPECT_TRUE(eventually([&] { return !dialog_log().empty(); }));
   auto question = nlohmann::json::parse(dialog_log());
   EXPECT_EQ(question["text"], "index.html has unsaved changes. Overwrite with the server file?");
@@ -244,30 +229,26 @@ TEST_F(FilesAndEditor, AFileOpenThroughTwoOverlappingSitesKeepsItsTextUntilTheLa
                            {"name", "Styles"},
                            {"localPath", (local_ / "css").string()}};
   open_site(nlohmann::json::array(), nlohmann::json::array({styles}));
-  js(row("local", "css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "css"));
   when(row("local", "css/site.css"));
-  js(row("local", "css/site.css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "css/site.css"));
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('body')");
-  js("[...document.querySelectorAll('.site')].find((b) => b.textContent.includes('Styles'))"
-     ".click();");
-  js("[...document.querySelectorAll('.tabs > button')]"
-     ".find((b) => b.textContent.startsWith('Files')).click();");
+  click(".site", "Styles");
+  click(".tabs > button", "Files");
   when(row("local", "site.css"));
-  js(row("local", "site.css") + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));");
+  double_click(row_at("local", "site.css"));
   EXPECT_EQ(when("document.querySelectorAll('.etab').length === 2 && "
                  "document.querySelector('.etab.active')?.title"),
             "site.css");
   // Closing the second tab leaves the first one's text in place, still editable and saved.
-  js("document.querySelector('.etab.active .etab-close').click();");
+  click(".etab.active .etab-close");
   when("document.querySelectorAll('.etab').length === 1");
-  js("[...document.querySelectorAll('.tabs > button')]"
-     ".find((b) => b.textContent.startsWith('Editor')).click();"
-     "document.querySelector('.etab-name').click();");
+  click(".tabs > button", "Editor");
+  click(".etab-name");
   when(
       "document.querySelector('.editor-view:not(.hidden) .view-lines')?.textContent"
       ".includes('body')");
-  js("const t = document.querySelector('.editor-host textarea'); t.focus();"
-     "document.execCommand('insertText', false, 'a ');");
+  type_in_editor("a ");
   when("document.querySelector('.etab-name')?.textContent.includes('●')");
   press(".editor-tabs", "Save");
   EXPECT_TRUE(eventually([&] { return read_text(local_ / "css" / "site.css") == "a body {}\n"; }));

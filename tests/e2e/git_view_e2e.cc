@@ -123,8 +123,7 @@ TEST_F(GitViewPage, ChangesBelowTheTopFolderOpenInTheEditorAndCommitAndPushReach
   EXPECT_TRUE(disabled(".git-view button.commit"));
 
   // A row names the file from the top folder; the editor gets it inside the site folder.
-  js("document.querySelectorAll('.git-view table.files tr')[1].dispatchEvent("
-     "new MouseEvent('dblclick', {bubbles: true})); return true;");
+  double_click(".git-view table.files tr", "www/css/site.css");
   when("document.querySelector('.editor-view .etab.active[title=\"css/site.css\"]')");
   click(".tabs button", "Git");
 

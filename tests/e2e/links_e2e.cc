@@ -7,6 +7,7 @@
 
 #include "core/file_write.h"
 #include "e2e/app_session.h"
+#include "e2e/user_input.h"
 #include "e2e/views_session.h"
 
 namespace sk::e2e {
@@ -42,7 +43,7 @@ TEST_F(LinksE2E, BlankTargetWebLinkOpensTheSystemBrowserAndThePageStays) {
   start_app();
   wait_for_page();
   // The setup dialog of a fresh profile covers the page until it is done.
-  ASSERT_TRUE(set_up_master_in_page(driver()));
+  ASSERT_TRUE(set_up_master_in_page(driver(), display()));
   auto placed = driver().execute(R"(
     window.__marker = 'still here';
     for (const [id, href] of [['file', 'file:///etc/hostname'],
@@ -54,11 +55,12 @@ TEST_F(LinksE2E, BlankTargetWebLinkOpensTheSystemBrowserAndThePageStays) {
     }
     return true;)");
   ASSERT_TRUE(placed) << placed.error();
-  auto file = driver().click("#file");
+  UserInput user(driver(), kViewWait, display());
+  auto file = user.click("#file");
   ASSERT_TRUE(file) << file.error();
   auto away = driver().execute("location.href = 'https://example.invalid/away'; return true;");
   ASSERT_TRUE(away) << away.error();
-  auto web = driver().click("#web");
+  auto web = user.click("#web");
   ASSERT_TRUE(web) << web.error();
 
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);

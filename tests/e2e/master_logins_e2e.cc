@@ -47,7 +47,7 @@ TEST_F(MasterAndLogins, FreshProfileMustSetUpTheMasterPasswordBeforeAnythingElse
   EXPECT_EQ(js("return document.querySelectorAll('.master-modal .modal-head button, "
                ".master-actions button:not([type=submit])').length;"),
             0);
-  js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;");
+  press_keys("Escape");
   type(".master-modal input[name=password]", "kurz123");
   type(".master-modal input[name=repeat]", "kurz123");
   click(".master-modal button[type=submit]");

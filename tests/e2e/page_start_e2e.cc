@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "e2e/app_session.h"
+#include "e2e/user_input.h"
 #include "e2e/views_session.h"
 
 namespace sk::e2e {
@@ -36,6 +37,8 @@ class PageStart : public AppSession {
     auto value = driver().execute("return " + expression + ";");
     return value ? *value : nlohmann::json();
   }
+  // The user's pointer and keyboard (WebDriver input actions).
+  UserInput user() { return UserInput(driver(), kWait, display()); }
   // The texts of the matching elements, once there is at least one.
   nlohmann::json texts(const std::string& selector) {
     const std::string list =
@@ -89,24 +92,15 @@ TEST_F(PageStart, SitesAreShownInTheirGroupsAndTheFirstBecomesCurrent) {
 
 TEST_F(PageStart, DraggingASiteOntoAGroupMovesItThere) {
   write_sites({site("a", "Alpha", "Kunden"), site("b", "Beta", "")});
-  start_page();
+  start_app();
+  wait_for_page();
   // The setup dialog of a fresh profile covers the page until it is done.
-  ASSERT_TRUE(set_up_master_in_page(driver()));
+  ASSERT_TRUE(set_up_master_in_page(driver(), display()));
   texts(".site-list .site-name");
-  // A pointer drag: press on Beta, move past the threshold onto the group head, release.
-  auto moved = run_async(R"(
-    const button = [...document.querySelectorAll('.site')].find((b) => b.textContent.includes('Beta'));
-    const head = document.querySelector('.group-head[data-drop="Kunden"]');
-    const from = button.getBoundingClientRect(), to = head.getBoundingClientRect();
-    const at = (r) => ({clientX: r.left + 10, clientY: r.top + r.height / 2, bubbles: true, button: 0});
-    button.dispatchEvent(new PointerEvent('pointerdown', at(from)));
-    window.dispatchEvent(new PointerEvent('pointermove', at(to)));
-    requestAnimationFrame(() => {
-      window.dispatchEvent(new PointerEvent('pointermove', at(to)));
-      window.dispatchEvent(new PointerEvent('pointerup', at(to)));
-      done(true);
-    });)");
-  EXPECT_EQ(moved, true);
+  // A pointer drag: press on Beta, move in steps onto the group head, release.
+  auto moved = user().drag(".site-list li:not(.grouped):not(.group-head) .site",
+                           ".group-head[data-drop=\"Kunden\"]");
+  ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ(when("document.querySelectorAll('.site-list li.grouped').length === 2 && "
                  "[...document.querySelectorAll('.site-list li.grouped .site-name')]"
                  ".map((e) => e.textContent)"),
@@ -121,42 +115,51 @@ TEST_F(PageStart, BackEndErrorReachesTheLogTranslated) {
   write_sites(nlohmann::json::array({site("a", "Alpha", "", missing)}));
   start_page();
   texts(".site-list .site-name");
-  run_async(R"(
-    const button = document.querySelector('.site');
-    const r = button.getBoundingClientRect();
-    button.dispatchEvent(new MouseEvent('contextmenu', {clientX: r.left + 5, clientY: r.top + 5,
-                                                        bubbles: true, cancelable: true}));
-    requestAnimationFrame(() => {
-      const item = [...document.querySelectorAll('.ctx-item')]
-          .find((b) => b.textContent.includes('Open in Explorer'));
-      item.click();
-      done(true);
-    });)");
+  auto menu = user().click(".site", "Alpha", Button::kRight);
+  ASSERT_TRUE(menu) << menu.error();
+  auto item = user().click(".ctx-item", "Open in Explorer");
+  ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(when("document.querySelector('.statusbar .last-log.error')?.textContent"),
             "Explorer: Folder not found: " + missing);
   EXPECT_EQ(when("document.querySelector('.ctx') === null"), true) << "the menu closed";
 }
 
 TEST_F(PageStart, ContextMenuStaysInsideTheWindowAndOnlyEscapeClosesIt) {
-  write_sites(nlohmann::json::array({site("a", "Alpha", "")}));
+  // Enough sites that the list scrolls: the last one, scrolled into view, lies at the bottom of
+  // the sidebar, which reaches the window's right and (nearly) its bottom edge.
+  nlohmann::json sites = nlohmann::json::array();
+  for (int i = 10; i < 40; ++i) {
+    sites.push_back(site("s" + std::to_string(i), "Site " + std::to_string(i), ""));
+  }
+  write_sites(sites);
   start_page();
   texts(".site-list .site-name");
-  // Opened at the bottom-right corner; then a letter key, then Escape.
-  auto seen = run_async(R"(
-    const button = document.querySelector('.site');
-    const W = window.innerWidth, H = window.innerHeight;
-    button.dispatchEvent(new MouseEvent('contextmenu', {clientX: W - 2, clientY: H - 2,
-                                                        bubbles: true, cancelable: true}));
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      const r = document.querySelector('.ctx').getBoundingClientRect();
-      const inside = Math.round(W - r.right) === 4 && Math.round(H - r.bottom) === 4;
-      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'a', bubbles: true}));
-      const afterLetter = !!document.querySelector('.ctx');
-      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));
-      requestAnimationFrame(() => done([inside, afterLetter, !!document.querySelector('.ctx'),
-                                        document.querySelectorAll('.settings-card .stab').length]));
-    }));)");
-  EXPECT_EQ(seen, nlohmann::json({true, true, false, 0}));
+  const std::string last = ".site-list li:last-child .site";
+  auto target = user().target(last);
+  ASSERT_TRUE(target) << target.error();
+  auto corner = driver().execute(
+      "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+      " return [Math.floor(r.width / 2) - 30, Math.floor(r.height / 2) - 8];",
+      nlohmann::json::array({last}));
+  ASSERT_TRUE(corner) << corner.error();
+  // Opened near the site's bottom-right corner (left of the list's scroll bar, inside the
+  // site's rounded border); then a letter key, then Escape.
+  auto menu = user().click(last, "", Button::kRight, 1, {(*corner)[0], (*corner)[1]});
+  ASSERT_TRUE(menu) << menu.error();
+  EXPECT_EQ(when("document.querySelector('.ctx') && (() => {"
+                 " const r = document.querySelector('.ctx').getBoundingClientRect();"
+                 " return [Math.round(innerWidth - r.right), Math.round(innerHeight - r.bottom)];"
+                 " })()"),
+            nlohmann::json({4, 4}));
+  ASSERT_TRUE(user().press_keys("a"));
+  // Two frames later the menu is still there.
+  EXPECT_EQ(run_async("requestAnimationFrame(() => requestAnimationFrame(() =>"
+                      " done(!!document.querySelector('.ctx'))));"),
+            true)
+      << "a letter closed the menu";
+  ASSERT_TRUE(user().press_keys("Escape"));
+  EXPECT_EQ(when("document.querySelector('.ctx') === null"), true);
+  EXPECT_EQ(when("document.querySelectorAll('.settings-card .stab').length === 0"), true);
 }
 
 }  // namespace

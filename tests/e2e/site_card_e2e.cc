@@ -110,40 +110,34 @@ TEST_F(SiteCard, ResizedSizeIsStoredMovingKeepsAPartInsideAndReopeningCentresAga
   click(".tabs button", "Settings");
   const std::string card = "document.querySelector('.settings-card')";
   when(card + " && getComputedStyle(" + card + ").visibility === 'visible'");
-  // A drag of a handle or the head by (dx, dy), as pointer events of one pointer.
-  auto drag = [&](const std::string& selector, int dx, int dy) {
-    js("const e = document.querySelector(" + js_text(selector) +
-       "); const r = e.getBoundingClientRect(); const x = r.left + 3, y = r.top + 3;"
-       " const at = (cx, cy) => ({pointerId: 1, button: 0, clientX: cx, clientY: cy,"
-       " bubbles: true});"
-       " e.dispatchEvent(new PointerEvent('pointerdown', at(x, y)));"
-       " window.dispatchEvent(new PointerEvent('pointermove', at(x + " +
-       std::to_string(dx) + ", y + " + std::to_string(dy) + ")));" +
-       " window.dispatchEvent(new PointerEvent('pointerup', at(x + " + std::to_string(dx) +
-       ", y + " + std::to_string(dy) + "))); return true;");
-  };
   const std::string stored = "JSON.parse(localStorage.getItem('layout:settingsSize'))";
 
   // The east edge widens the card and keeps its automatic height.
   int width = js("return Math.round(" + card + ".getBoundingClientRect().width);");
-  drag(".settings-card .rz-e", 100, 40);
+  drag_by(".settings-card .rz-e", 100, 40);
   EXPECT_EQ(when(stored), nlohmann::json({{"w", width + 100}, {"h", nullptr}}));
   EXPECT_EQ(js("return " + card + ".style.height;"), "auto");
   // The south-east corner fixes the height.
   int height = js("return Math.round(" + card + ".getBoundingClientRect().height);");
-  drag(".settings-card .rz-se", 0, 30);
+  drag_by(".settings-card .rz-se", 0, 30);
   EXPECT_EQ(when(stored + "?.h"), height + 30);
 
-  // Far to the left, 80 pixels stay inside; far up, the head stays below the top edge.
-  drag(".settings-card .settings-title", -5000, -5000);
-  EXPECT_EQ(js("const r = " + card + ".getBoundingClientRect(); return [r.right, r.top];"),
-            nlohmann::json({80, 0}));
-
   // A double click on a handle goes back to the default size.
-  js("document.querySelector('.settings-card .rz-e').dispatchEvent("
-     "new MouseEvent('dblclick', {bubbles: true})); return true;");
+  double_click(".settings-card .rz-e");
   EXPECT_EQ(when(stored + "?.w === 860 && " + stored),
             nlohmann::json({{"w", 860}, {"h", nullptr}}));
+
+  // Far to the left, 80 pixels stay inside; far up, the head stays below the top edge. The head
+  // is held near its right end, so that the pointer at the window's edge takes the card further
+  // than the bound.
+  int grab =
+      js("const h = document.querySelector('.settings-card .settings-head')"
+         ".getBoundingClientRect(); const c = document.querySelector("
+         "'.settings-card .settings-close').getBoundingClientRect();"
+         " return Math.round(c.left - 12 - (h.left + h.right) / 2);");
+  drag_by(".settings-card .settings-head", -5000, -5000, {grab, 0});
+  EXPECT_EQ(js("const r = " + card + ".getBoundingClientRect(); return [r.right, r.top];"),
+            nlohmann::json({80, 0}));
 
   // Closing every tab forgets the place: the next opening centres the card again.
   click(".settings-card .settings-close");

@@ -56,10 +56,9 @@ class SyncViewPage : public ViewsSession {
     auto text = js("return document.querySelector(" + js_text(selector) + ")?.textContent.trim();");
     return text.is_string() ? text.get<std::string>() : "";
   }
-  void choose(const std::string& rel, const std::string& action) {
-    js("const s = document.querySelector(`.sync-view tr[data-rel=" + js_text(rel) +
-       "] select`); s.value = " + js_text(action) +
-       "; s.dispatchEvent(new Event('change', {bubbles: true})); return true;");
+  // Chooses `action` in the row of `rel`.
+  void choose_action(const std::string& rel, const std::string& action) {
+    choose(".sync-view tr[data-rel=" + js_text(rel) + "] select", action);
   }
   // True once no step of the view is under way any more and `condition` holds.
   void settled(const std::string& condition) {
@@ -100,8 +99,8 @@ TEST_F(SyncViewPage, CompareMarkSameAndRunChangeTheStatusesAndCounts) {
   click(".sync-view .toolbar label.check input");
 
   // Download the server-only file, delete the differing one on the server, upload the new one.
-  choose("srv.css", "download");
-  choose("diff.txt", "delRemote");
+  choose_action("srv.css", "download");
+  choose_action("diff.txt", "delRemote");
   EXPECT_EQ(text_of(".sync-view .run"), "Run (1 ↑ · 1 ↓ · 1 ✕)");
   click(".sync-view .run");
   settled("document.querySelector('.sync-view .run').textContent.trim() === 'Run (1 ↑ · 0 ↓)'");

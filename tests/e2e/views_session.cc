@@ -61,19 +61,51 @@ nlohmann::json ViewsSession::js(const std::string& script) {
   return value ? *value : nlohmann::json();
 }
 
-void ViewsSession::type(const std::string& selector, const std::string& value) {
-  when("document.querySelector(" + js_text(selector) + ")");
-  js("const e = document.querySelector(" + js_text(selector) +
-     "); e.focus(); e.value = " + js_text(value) +
-     "; e.dispatchEvent(new Event('input', {bubbles: true}));"
-     " e.dispatchEvent(new Event('change', {bubbles: true})); return true;");
+void ViewsSession::expect_done(const Status& status, const std::string& what) {
+  if (status) return;
+  ADD_FAILURE() << what << ": " << status.error();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  (void)x().screenshot(artifacts() / (std::string(info->name()) + ".png"));
 }
 
 void ViewsSession::click(const std::string& selector, const std::string& text) {
-  const std::string find = "[...document.querySelectorAll(" + js_text(selector) +
-                           ")].find((e) => e.textContent.includes(" + js_text(text) + "))";
-  when(find);
-  js("const e = " + find + "; e.click(); return true;");
+  expect_done(user().click(selector, text), "click " + selector);
+}
+
+void ViewsSession::double_click(const std::string& selector, const std::string& text) {
+  expect_done(user().click(selector, text, Button::kLeft, 2), "double click " + selector);
+}
+
+void ViewsSession::right_click(const std::string& selector, const std::string& text) {
+  expect_done(user().click(selector, text, Button::kRight), "right click " + selector);
+}
+
+void ViewsSession::hover(const std::string& selector, const std::string& text) {
+  expect_done(user().hover(selector, text), "hover " + selector);
+}
+
+void ViewsSession::type(const std::string& selector, const std::string& value) {
+  expect_done(user().type(selector, value), "type into " + selector);
+}
+
+void ViewsSession::press_keys(const std::string& chord) {
+  expect_done(user().press_keys(chord), "press " + chord);
+}
+
+void ViewsSession::type_text(const std::string& text) {
+  expect_done(user().type_text(text), "type " + text);
+}
+
+void ViewsSession::drag(const std::string& from_selector, const std::string& to_selector) {
+  expect_done(user().drag(from_selector, to_selector), "drag " + from_selector);
+}
+
+void ViewsSession::drag_by(const std::string& selector, int dx, int dy, Offset grab) {
+  expect_done(user().drag_by(selector, dx, dy, grab), "drag " + selector);
+}
+
+void ViewsSession::choose(const std::string& selector, const std::string& value) {
+  expect_done(user().choose(selector, value), "choose " + value + " in " + selector);
 }
 
 std::string ViewsSession::last_log(const std::string& expected) {
@@ -83,33 +115,25 @@ std::string ViewsSession::last_log(const std::string& expected) {
   return text.is_string() ? text.get<std::string>() : "";
 }
 
-bool set_up_master_in_page(WebDriver& driver) {
-  auto closed = driver.execute_async(R"(
-    const [password, done] = arguments;
-    const until = Date.now() + 15000;
-    const later = (f) => (Date.now() > until ? done(false) : setTimeout(f, 50));
-    const closed = () => (document.querySelector('.master-modal') ? later(closed) : done(true));
-    const fill = () => {
-      const form = document.querySelector('.master-modal');
-      if (!form) return later(fill);
-      for (const [name, value] of [['password', password], ['repeat', password],
-                                   ['email', 'kunde@example.org']]) {
-        const input = form.querySelector(`input[name=${name}]`);
-        input.value = value;
-        input.dispatchEvent(new Event('input', {bubbles: true}));
-      }
-      form.querySelector('button[type=submit]').click();
-      closed();
-    };
-    // A master password left by an earlier test means no setup dialog comes.
-    window.__stagekeeper.invoke('master_status', {}).then(
-        (status) => (status.configured ? done(true) : fill()), () => done(false));)",
-                                     nlohmann::json::array({kMasterPassword}));
-  return closed && *closed == true;
+bool set_up_master_in_page(WebDriver& driver, const std::string& display) {
+  // A master password left by an earlier test means no setup dialog comes.
+  auto status = driver.execute_async(
+      "const done = arguments[0]; window.__stagekeeper.invoke('master_status', {})"
+      ".then((s) => done(s.configured), () => done(null));");
+  if (!status || status->is_null()) return false;
+  if (*status == true) return true;
+  UserInput user(driver, kViewWait, display);
+  for (const auto& [name, value] :
+       {std::pair{"password", kMasterPassword}, std::pair{"repeat", kMasterPassword},
+        std::pair{"email", "kunde@example.org"}}) {
+    if (!user.type(".master-modal input[name=" + std::string(name) + "]", value)) return false;
+  }
+  if (!user.click(".master-modal button[type=submit]")) return false;
+  return driver.wait_until("return !document.querySelector('.master-modal');", kViewWait);
 }
 
 void ViewsSession::set_up_master() {
-  ASSERT_TRUE(set_up_master_in_page(driver())) << "the setup dialog did not close";
+  ASSERT_TRUE(set_up_master_in_page(driver(), display())) << "the setup dialog did not close";
   EXPECT_EQ(last_log("Master password set up"), "Master password set up");
 }
 

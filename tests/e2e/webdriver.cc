@@ -19,6 +19,10 @@ WindowRect rect_of(const nlohmann::json& v) {
 
 }  // namespace
 
+nlohmann::json element_json(const std::string& id) {
+  return {{kElementKey, id}};
+}
+
 Result<nlohmann::json> WebDriver::request(const char* method, const std::string& path,
                                           const nlohmann::json* body) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -108,20 +112,47 @@ Result<std::string> WebDriver::url() {
   return r->is_string() ? r->get<std::string>() : std::string();
 }
 
-Status WebDriver::click(const std::string& css_selector) {
-  nlohmann::json find = {{"using", "css selector"}, {"value", css_selector}};
-  auto element = request("POST", "/session/" + session_ + "/element", &find);
-  if (!element) return std::move(element).take_error();
-  if (!element->is_object() || element->empty()) return fail("no element " + css_selector);
-  std::string id = element->begin().value().get<std::string>();
-  nlohmann::json empty = nlohmann::json::object();
-  auto r = request("POST", "/session/" + session_ + "/element/" + id + "/click", &empty);
+Status WebDriver::close_window() {
+  auto r = request("DELETE", "/session/" + session_ + "/window", nullptr);
   if (!r) return std::move(r).take_error();
   return {};
 }
 
-Status WebDriver::close_window() {
-  auto r = request("DELETE", "/session/" + session_ + "/window", nullptr);
+Result<std::string> WebDriver::find_element(const std::string& css_selector) {
+  nlohmann::json find = {{"using", "css selector"}, {"value", css_selector}};
+  auto element = request("POST", "/session/" + session_ + "/element", &find);
+  if (!element) return std::move(element).take_error();
+  if (!element->is_object() || !element->contains(kElementKey)) {
+    return fail("no element " + css_selector);
+  }
+  return (*element)[kElementKey].get<std::string>();
+}
+
+Result<std::string> WebDriver::element_from_script(const std::string& script, nlohmann::json args) {
+  auto value = execute(script, std::move(args));
+  if (!value) return std::move(value).take_error();
+  if (!value->is_object() || !value->contains(kElementKey)) {
+    return fail("the script answered no element but " + value->dump());
+  }
+  return (*value)[kElementKey].get<std::string>();
+}
+
+Status WebDriver::element_click(const std::string& element) {
+  nlohmann::json empty = nlohmann::json::object();
+  auto r = request("POST", "/session/" + session_ + "/element/" + element + "/click", &empty);
+  if (!r) return std::move(r).take_error();
+  return {};
+}
+
+Status WebDriver::perform_actions(const nlohmann::json& actions) {
+  nlohmann::json body = {{"actions", actions}};
+  auto r = request("POST", "/session/" + session_ + "/actions", &body);
+  if (!r) return std::move(r).take_error();
+  return {};
+}
+
+Status WebDriver::release_actions() {
+  auto r = request("DELETE", "/session/" + session_ + "/actions", nullptr);
   if (!r) return std::move(r).take_error();
   return {};
 }

@@ -1,5 +1,7 @@
 // A small WebDriver client (W3C protocol over HTTP, by libcurl) for WebKitWebDriver, which
-// drives the application's main view. Every request is bounded in time. Test thread only.
+// drives the application's main view: scripts, element references and input actions (the
+// pointer and key sequences the engine turns into real events). Every request is bounded in
+// time. Test thread only.
 #pragma once
 
 #include <chrono>
@@ -14,6 +16,12 @@ namespace sk::e2e {
 struct WindowRect {
   int x = 0, y = 0, width = 0, height = 0;
 };
+
+// The key under which the protocol names an element reference in JSON.
+inline constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
+// The JSON form of the element reference `id`, as scripts and pointer origins take it.
+nlohmann::json element_json(const std::string& id);
 
 class WebDriver {
  public:
@@ -37,8 +45,22 @@ class WebDriver {
   Result<WindowRect> window_rect();
   Result<WindowRect> set_window_rect(const WindowRect& rect);
   Result<std::string> url();
-  Status click(const std::string& css_selector);
   Status close_window();
+
+  // The reference of the first element matching `css_selector` (an error when none does).
+  Result<std::string> find_element(const std::string& css_selector);
+  // The reference of the element that `script` (a function body) returns; an error when it
+  // returns something else.
+  Result<std::string> element_from_script(const std::string& script,
+                                          nlohmann::json args = nlohmann::json::array());
+  // The protocol's own element click; for <option> elements it selects the option as the
+  // user's choice in the native list would (the list itself is outside the page).
+  Status element_click(const std::string& element);
+  // Runs the input sources' `actions` (the "actions" array of the protocol) tick by tick;
+  // answers once the last tick has been dispatched.
+  Status perform_actions(const nlohmann::json& actions);
+  // Releases every key and button the input sources still hold, with their up events.
+  Status release_actions();
 
  private:
   Result<nlohmann::json> request(const char* method, const std::string& path,

@@ -117,6 +117,15 @@ export function revealItem(path: string) {
   return call('service', 'opener:reveal', { path }) as Promise<void>;
 }
 
+/**
+ * Puts a stored password on the system clipboard: the shell reads it in the back end (through
+ * the master-password gate, whose refusal comes back as the error) and never hands it to the
+ * page. `loginId` null names the site's FTP password.
+ */
+export function copyPassword(siteId: string, loginId: string | null) {
+  return call('service', 'clipboard:copy-password', { siteId, loginId }) as Promise<void>;
+}
+
 export function appVersion() {
   return call('service', 'app:version', {}) as Promise<string>;
 }

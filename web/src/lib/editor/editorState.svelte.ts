@@ -34,6 +34,11 @@ export function hasDirtyFiles(): boolean {
   return editorState.files.some((f) => f.dirty);
 }
 
+/** The open files of site `siteId` that have unsaved changes, in tab order. */
+export function dirtyFilesOf(files: EditorFile[], siteId: string): EditorFile[] {
+  return files.filter((f) => f.siteId === siteId && f.dirty);
+}
+
 /**
  * What becomes active after the active file at `index` of site `siteId` was removed from
  * `files`: the file now at that position when it is of the same site, else the last file of

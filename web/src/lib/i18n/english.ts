@@ -495,6 +495,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     '{name} hat ungespeicherte Änderungen. Mit der Server-Datei überschreiben?',
     '{name} has unsaved changes. Overwrite with the server file?',
   ],
+  ['Der Port muss eine ganze Zahl von 1 bis 65535 sein', 'The port must be a whole number from 1 to 65535'],
 ];
 
 /** The English table as a map, in table order. */

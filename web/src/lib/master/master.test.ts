@@ -8,7 +8,7 @@ import {
   refreshMasterStatus,
   withMasterRetry,
 } from './master.svelte';
-import { newPasswordProblem } from './rules';
+import { errorLine, newPasswordProblem } from './rules';
 
 // A scripted back end: each command answers from `replies` (a value, or an Error to fail).
 let calls: string[] = [];
@@ -143,5 +143,18 @@ describe('newPasswordProblem', () => {
     ['🔑🔑🔑🔑', '🔑🔑🔑🔑', undefined],
   ])('%j / %j', (password, repeated, problem) => {
     expect(newPasswordProblem(password, repeated)).toBe(problem);
+  });
+});
+
+describe('errorLine', () => {
+  const base = { mode: 'setup' as const, refusal: '', checked: undefined, password: '', repeated: '' };
+  it.each([
+    ['a refusal of the back end comes first', { refusal: 'Falscher Code', checked: 'Mindestens 8 Zeichen', password: 'kurz' }, { text: 'Falscher Code', translate: false }],
+    ['the check of the last submit while the password is still short', { checked: 'Mindestens 8 Zeichen', password: 'kurz', repeated: 'kurz' }, { text: 'Mindestens 8 Zeichen', translate: true }],
+    ['nothing once the password is long enough', { checked: 'Mindestens 8 Zeichen', password: 'lang-genug' }, null],
+    ['the mismatch as it is typed, once the short password is fixed', { checked: 'Mindestens 8 Zeichen', password: 'lang-genug', repeated: 'lang' }, { text: 'Die Passwörter stimmen nicht überein', translate: true }],
+    ['no mismatch hint while unlocking', { mode: 'unlock' as const, password: 'a', repeated: 'b' }, null],
+  ])('%s', (_what, fields, expected) => {
+    expect(errorLine({ ...base, ...fields })).toEqual(expected);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Site } from '$lib/types';
-import { groupSuggestions, siteForSave, sourceLabel, startForm } from './siteForm';
+import { PORT_PROBLEM, groupSuggestions, portProblem, siteForSave, sourceLabel, startForm } from './siteForm';
 
 function site(fields: Partial<Site> = {}): Site {
   return {
@@ -54,6 +54,19 @@ describe('siteForSave', () => {
     const sent = siteForSave(edited, '');
     expect(sent.name).toBe(' Shop ');
     expect(edited.port).toBe(0);
+  });
+});
+
+describe('portProblem', () => {
+  it.each([
+    ['above the range', 70000, PORT_PROBLEM],
+    ['the highest port', 65535, undefined],
+    ['negative', -21, PORT_PROBLEM],
+    ['a fraction', 21.5, PORT_PROBLEM],
+    ['empty, sent as 21', '', undefined],
+    ['zero, sent as 21', 0, undefined],
+  ])('checks a port %s in the record to send', (_what, port, problem) => {
+    expect(portProblem(siteForSave(site({ port: port as number }), '').port)).toBe(problem);
   });
 });
 

@@ -42,6 +42,16 @@ export function siteForSave(edited: Site, excludeText: string): Site {
   };
 }
 
+export const PORT_PROBLEM = 'Der Port muss eine ganze Zahl von 1 bis 65535 sein';
+
+/**
+ * The German text of what is wrong with the port about to be sent (`siteForSave`'s port),
+ * or none: the connection test checks it before anything goes to the back end.
+ */
+export function portProblem(port: number): string | undefined {
+  return Number.isInteger(port) && port >= 1 && port <= 65535 ? undefined : PORT_PROBLEM;
+}
+
 /** Every distinct non-empty group of the list, in German collation. */
 export function groupSuggestions(sites: Site[]): string[] {
   const groups = new Set(sites.map((s) => s.group).filter((g) => g));

@@ -70,6 +70,12 @@ export function currentSite(): Site | undefined {
   return appState.sites.find((s) => s.id === appState.currentId);
 }
 
+/** The current site id for a changed list: kept while the list holds it, else the first site. */
+export function currentAfterChange(sites: Site[], currentId: string): string {
+  if (sites.some((s) => s.id === currentId)) return currentId;
+  return sites[0]?.id ?? '';
+}
+
 export function openSettingsTab(id: string): void {
   if (!settingsTabs.open.includes(id)) settingsTabs.open.push(id);
   settingsTabs.active = id;

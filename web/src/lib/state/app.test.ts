@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { addLog, appState, closeSettingsTab, openSettingsTab, promptText, settingsTabs } from './app.svelte';
+import type { Site } from '$lib/types';
+import {
+  addLog,
+  appState,
+  closeSettingsTab,
+  currentAfterChange,
+  openSettingsTab,
+  promptText,
+  settingsTabs,
+} from './app.svelte';
 
 describe('addLog', () => {
   it('keeps the 500 newest entries, newest first', () => {
@@ -40,5 +49,17 @@ describe('settings tabs', () => {
     closeSettingsTab('zz');
     closeSettingsTab();
     expect(settingsTabs).toEqual({ open: [], active: '' });
+  });
+});
+
+describe('currentAfterChange', () => {
+  const sites = (...ids: string[]) => ids.map((id) => ({ id }) as Site);
+  it.each([
+    ['keeps a current site that is still listed', sites('a', 'b'), 'b', 'b'],
+    ['takes the first site when the current one was removed', sites('a', 'b'), 'gone', 'a'],
+    ['takes the first imported site when there was none', sites('neu'), '', 'neu'],
+    ['leaves no current site in an empty list', sites(), 'gone', ''],
+  ])('%s', (_what, list, current, expected) => {
+    expect(currentAfterChange(list, current)).toBe(expected);
   });
 });
