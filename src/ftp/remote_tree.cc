@@ -129,13 +129,14 @@ FtpStatus make_remote_dir(PooledConn& conn, const std::string& path) {
 }
 
 void make_remote_dirs(PooledConn& conn, const std::string& remote_path, const std::string& rel,
-                      std::set<std::string>& created) {
+                      std::set<std::string>& created, const std::function<bool()>& may_send) {
   std::string path = normalize_remote_dir(conn.login_dir, remote_path);
   std::vector<std::string> pieces = rel_components(rel);
   if (!pieces.empty()) pieces.pop_back();  // the file's own name
   for (const std::string& piece : pieces) {
     path = remote_child(path, piece);
     if (!created.insert(path).second) continue;
+    if (may_send && !may_send()) return;
     (void)make_remote_dir(conn, path);
   }
 }

@@ -50,8 +50,10 @@ FtpStatus make_remote_dir(PooledConn& conn, const std::string& path);
 // Creates the missing parent folders of the file `rel` below the remote root, sending MKD for
 // each parent path not yet in `created` and adding it there, whatever the answer; failures
 // are ignored. `created` belongs to the calling job, which guards it with its own lock.
+// `may_send`, when given, is asked right before each MKD; once it answers false no more are
+// sent.
 void make_remote_dirs(PooledConn& conn, const std::string& remote_path, const std::string& rel,
-                      std::set<std::string>& created);
+                      std::set<std::string>& created, const std::function<bool()>& may_send = {});
 
 // "RNFR {from}" (350), then "RNTO {to}" (250 or 200); a refused RNFR sends no RNTO.
 FtpStatus rename_remote(PooledConn& conn, const std::string& from, const std::string& to);

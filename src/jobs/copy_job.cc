@@ -83,8 +83,10 @@ Result<std::vector<std::string>> folder_files(Planner& p, const std::string& pat
 }
 
 // Creates the target folder of a folder item; remote failures (it may exist) are ignored.
+// Nothing is created once the job is cancelled.
 Status make_target_folder(Planner& p, const std::string& target) {
   const Site& site = p.job.site;
+  if (p.job.control->is_cancelled()) return {};
   if (!p.request.to_remote) {
     auto folder = exact_local_join(site.localPath, target);
     if (!folder) return std::move(folder).take_error();
@@ -92,7 +94,10 @@ Status make_target_folder(Planner& p, const std::string& target) {
   }
   Status ignored = with_pooled_conn(
       *p.job.state.pools, *p.job.state.secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, target)); },
+      [&](PooledConn& conn) -> FtpStatus {
+        if (p.job.control->is_cancelled()) return {};
+        return make_remote_dir(conn, remote_path_of(conn, site, target));
+      },
       &p.job.control->cancelled);
   (void)ignored;
   return {};

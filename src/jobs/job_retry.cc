@@ -17,6 +17,10 @@ Status run_job_attempts(const BackendState& state, const Site& site, JobControl&
     }
     auto conn = pool_checkout(pools, *state.secrets, site, /*transfer=*/true, &control.cancelled);
     if (!conn.ok()) return std::move(conn).take_error();
+    if (control.is_cancelled()) {  // the wait for the connection may have outlasted the job
+      pool_return(pools, site.id, std::move(conn).value(), true);
+      return fail(kCancelledText);
+    }
     FtpStatus outcome = attempt(*conn);
     conn->last_used = pools.clock->now();
     if (outcome.ok()) {

@@ -1,7 +1,7 @@
 // The retry routine of a job's network work (its transfer tasks and the download walk): each
 // attempt checks a transfer connection out of the site's pool; up to three attempts, 400 ms
-// and 800 ms apart, with the job's cancel flag read after each pause and after each failed
-// attempt. Job threads; blocks on the network and on the pool.
+// and 800 ms apart, with the job's cancel flag read after each pause, once each connection is
+// in hand and after each failed attempt. Job threads; blocks on the network and on the pool.
 #pragma once
 
 #include <functional>
@@ -17,7 +17,8 @@ namespace sk {
 
 // Runs `attempt` on pooled transfer connections that carry the job's cancel flag, so a cancel
 // also ends a checkout or a wait on a silent server. A failed checkout ends at once with its
-// text.
+// text; a connection obtained after the job was cancelled goes back unused and answers
+// "Abgebrochen".
 // Success returns the connection. A failure after a cancel drops the connection and answers
 // "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
 // failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and

@@ -70,18 +70,21 @@ std::string target_dir(const JobTask& task) {
   return slash == std::string::npos ? std::string() : task.target.substr(0, slash);
 }
 
-std::optional<HistoryUpdate> history_update_of(const JobTask& task) {
+std::optional<HistoryUpdate> history_update_of(const JobTask& task,
+                                               const std::optional<FileStamp>& stamp) {
   using HK = HistoryUpdate::Kind;
   switch (task.kind) {
     case Kind::Upload:
-      if (task.source == task.target) return HistoryUpdate{HK::Uploaded, task.target, {}};
+      if (task.source == task.target && stamp)
+        return HistoryUpdate{HK::Uploaded, task.target, {}, stamp};
       return std::nullopt;
     case Kind::Download:
-      if (task.source == task.target) return HistoryUpdate{HK::Downloaded, task.target, task.entry};
+      if (task.source == task.target && stamp)
+        return HistoryUpdate{HK::Downloaded, task.target, task.entry, stamp};
       return std::nullopt;
     case Kind::DeleteLocal:
     case Kind::DeleteRemote:
-      if (task.forget) return HistoryUpdate{HK::Forget, task.target, {}};
+      if (task.forget) return HistoryUpdate{HK::Forget, task.target, {}, {}};
       return std::nullopt;
     default:
       return std::nullopt;

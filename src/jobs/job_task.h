@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file_entry.h"
+#include "jobs/file_stamp.h"
 #include "jobs/sync_history.h"
 
 namespace sk {
@@ -45,9 +46,11 @@ const char* target_side(const JobTask& task);
 std::string queue_key(const JobTask& task);
 // The folder part of the target: the text before its last "/", or "" when it has none.
 std::string target_dir(const JobTask& task);
-// What the sync history learns when the task succeeded: an upload or download whose two rels
-// are equal, or a delete with `forget`; none otherwise.
-std::optional<HistoryUpdate> history_update_of(const JobTask& task);
+// What the sync history learns when the task succeeded, `stamp` being the local file as its
+// transfer left it: an upload or download whose two rels are equal and that has a stamp, or
+// a delete with `forget`; none otherwise.
+std::optional<HistoryUpdate> history_update_of(const JobTask& task,
+                                               const std::optional<FileStamp>& stamp);
 // True for the kinds that talk to the server (and so are retried).
 bool is_network_task(const JobTask& task);
 

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kInternalErrorText = "Interner Fehler";
 
 // run_task, with anything it throws turned into the task's error text.
-Status run_task_caught(JobContext& job, const JobTask& task) {
+Result<TaskDone> run_task_caught(JobContext& job, const JobTask& task) {
   try {
     return run_task(job, task);
   } catch (const std::exception& e) {
@@ -27,7 +27,7 @@ void begin_task(JobContext& job, const JobTask& task) {
   job.progress.value.current.push_back(task.target);
 }
 
-void end_task(JobContext& job, const JobTask& task, const Status& outcome) {
+void end_task(JobContext& job, const JobTask& task, const Result<TaskDone>& outcome) {
   std::lock_guard<std::mutex> hold(job.progress.lock);
   JobProgress& p = job.progress.value;
   auto it = std::find(p.current.begin(), p.current.end(), task.target);
@@ -40,7 +40,7 @@ void end_task(JobContext& job, const JobTask& task, const Status& outcome) {
   }
 }
 
-void announce_success(JobContext& job, const JobTask& task) {
+void announce_success(JobContext& job, const JobTask& task, const TaskDone& done) {
   if (job.app.events) {
     try {
       job.app.events->emit("fs-changed",
@@ -49,7 +49,7 @@ void announce_success(JobContext& job, const JobTask& task) {
       // A failure to send is ignored.
     }
   }
-  if (auto update = history_update_of(task)) {
+  if (auto update = history_update_of(task, done.stamp)) {
     std::lock_guard<std::mutex> hold(job.history.lock);
     job.history.items.push_back(std::move(*update));
   }
@@ -67,9 +67,9 @@ std::string fs_changed_json(const std::string& site_id, const std::string& side,
 void job_worker(JobContext& job) {
   while (auto task = next_task(job.queue, *job.control)) {
     begin_task(job, *task);
-    Status outcome = run_task_caught(job, *task);
+    Result<TaskDone> outcome = run_task_caught(job, *task);
     end_task(job, *task, outcome);
-    if (outcome.ok()) announce_success(job, *task);
+    if (outcome.ok()) announce_success(job, *task, *outcome);
   }
 }
 

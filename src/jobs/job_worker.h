@@ -1,7 +1,8 @@
 // job_worker: the body of one worker thread of a job. It takes tasks from the job's queue one
 // at a time, shows each in `current`, carries it out, counts it (a failure also as a line
 // "{target}: {text}", unless the job was cancelled), and after a success announces the changed
-// folder with "fs-changed" and hands the job the task's sync-history report. Nothing a task
+// folder with "fs-changed" and hands the job the task's sync-history report, which carries
+// the local file's stamp from the moment of its transfer. Nothing a task
 // throws leaves the worker: it counts as that task's failure.
 #pragma once
 

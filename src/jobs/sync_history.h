@@ -16,6 +16,7 @@
 
 #include "core/file_entry.h"
 #include "core/result.h"
+#include "jobs/file_stamp.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -43,6 +44,7 @@ struct HistoryUpdate {
   Kind kind = Kind::Uploaded;
   std::string rel;
   std::optional<FileEntry> entry;  // Downloaded: the file's listing entry, if known
+  std::optional<FileStamp> stamp;  // Uploaded, Downloaded: the local file as transferred
 };
 
 // data_dir/sync/{site_id}.json, or empty when the id is empty or holds "/", "\", ":" or NUL.
@@ -65,14 +67,25 @@ SyncHistory load_sync_history(const std::filesystem::path& data_dir, const std::
 // without a path writes nothing. The error is the system's text.
 Status save_sync_history(const SyncHistory& history);
 
+// Makes everything written to the file system that holds `folder` durable. The seam through
+// which the history's writer reaches the disk, so tests can watch the order of its steps.
+using SyncFileSystem = std::function<Status(const std::string& folder)>;
+
+// The real one: syncfs(2) on the folder. The error is the system's text.
+Status sync_file_system(const std::string& folder);
+
 // Applies a job's updates in order, under `history_lock`, and saves the file even when
-// nothing changed; without updates nothing is read or written. Uploaded and Downloaded take
-// the local file's time and size (links followed); a file that cannot be read or is dated
-// before 1970 keeps its record. A failed save is reported through `report_error` as
-// "Sync-Historie: {text}".
+// nothing changed; without updates nothing is read or written. Uploaded and Downloaded write
+// the stamp they carry, taken when the file was transferred; the local file is not looked at
+// again, and an update without a stamp, or with one dated before 1970, keeps the file's
+// record. Before the lock is taken, `sync` runs once for each file system that holds a
+// downloaded file, so the history never names a download that is not yet on disk; when it
+// fails, the downloads keep their records. A failed sync or save is reported through
+// `report_error` as "Sync-Historie: {text}".
 void record_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
-                         const std::function<void(const std::string&)>& report_error);
+                         const std::function<void(const std::string&)>& report_error,
+                         const SyncFileSystem& sync = sync_file_system);
 
 // After a remote deletion of `rel`: under `history_lock`, removes the record of `rel` (with
 // "/" trimmed from both ends) and every record below it, and saves the file.

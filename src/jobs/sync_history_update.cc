@@ -1,50 +1,73 @@
 // The writers of the sync history that change records: a job's updates and the pruning
 // after a remote deletion. Declared in jobs/sync_history.h.
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 #include "jobs/sync_history.h"
 #include "local/local_path.h"
 
 namespace sk {
 namespace {
 
-struct LocalState {
-  int64_t mtime;
-  uint64_t size;
-};
+using Kind = HistoryUpdate::Kind;
 
-// The local file's time and size, links followed; none when `rel` does not name it exactly,
-// when it cannot be read or when its time lies before 1970.
-std::optional<LocalState> local_state(const Site& site, const std::string& rel) {
-  if (!check_site_folder(site.localPath).ok()) return std::nullopt;
-  auto path = exact_local_join(site.localPath, rel);
-  struct stat st;
-  if (!path || ::stat(path->c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
-  return LocalState{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_size)};
-}
-
-void apply_update(HistoryMap& records, const Site& site, const HistoryUpdate& u) {
-  if (u.kind == HistoryUpdate::Kind::Forget) {
+void apply_update(HistoryMap& records, const HistoryUpdate& u) {
+  if (u.kind == Kind::Forget) {
     records.erase(u.rel);
     return;
   }
-  auto local = local_state(site, u.rel);
-  if (!local) return;
-  Rec rec{local->mtime, local->size, std::nullopt, local->size};
-  if (u.kind == HistoryUpdate::Kind::Downloaded && u.entry) rec.rm = u.entry->mtime;
+  if (!u.stamp || u.stamp->mtime < 0) return;
+  Rec rec{u.stamp->mtime, u.stamp->size, std::nullopt, u.stamp->size};
+  if (u.kind == Kind::Downloaded && u.entry) rec.rm = u.entry->mtime;
   records[u.rel] = rec;
+}
+
+// Syncs each file system that holds a downloaded file once, through the folder of the first
+// download found on it. Answers the first failure; the rest are still synced.
+Status sync_downloads(const Site& site, const std::vector<HistoryUpdate>& updates,
+                      const SyncFileSystem& sync) {
+  std::map<uint64_t, std::string> folders;  // by device
+  for (const HistoryUpdate& u : updates) {
+    if (u.kind != Kind::Downloaded || !u.stamp || folders.contains(u.stamp->device)) continue;
+    const std::string path = safe_local_join(site.localPath, u.rel);
+    folders.emplace(u.stamp->device, std::filesystem::path(path).parent_path().string());
+  }
+  Status first;
+  for (const auto& [device, folder] : folders) {
+    Status synced = sync(folder);
+    if (!synced && first) first = std::move(synced);
+  }
+  return first;
 }
 
 }  // namespace
 
+Status sync_file_system(const std::string& folder) {
+  if (has_nul(folder)) return fail(invalid_argument_text());
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return last_os_error();
+  if (::syncfs(dir.get()) != 0) return last_os_error();
+  return {};
+}
+
 void record_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
-                         const std::function<void(const std::string&)>& report_error) {
+                         const std::function<void(const std::string&)>& report_error,
+                         const SyncFileSystem& sync) {
   if (updates.empty()) return;
+  const Status synced = sync_downloads(site, updates, sync);
+  if (!synced) report_error("Sync-Historie: " + synced.error());
   std::lock_guard<std::mutex> lock(history_lock);
   SyncHistory history = load_sync_history(data_dir, site.id);
-  for (const HistoryUpdate& u : updates) apply_update(history.records, site, u);
+  for (const HistoryUpdate& u : updates) {
+    if (!synced && u.kind == Kind::Downloaded) continue;
+    apply_update(history.records, u);
+  }
   if (auto st = save_sync_history(history); !st) report_error("Sync-Historie: " + st.error());
 }
 

@@ -24,14 +24,28 @@ std::string local_path_of(const Site& site, const std::string& rel) {
   return safe_local_join(site.localPath, rel);
 }
 
-// Asks for the missing remote parent folders of `rel`, each at most once in this job.
+// Asks for the missing remote parent folders of `rel`, each at most once in this job, and
+// none once the job is cancelled.
 void make_parents_once(JobContext& job, PooledConn& conn, const std::string& rel) {
   std::lock_guard<std::mutex> hold(job.created.lock);
-  make_remote_dirs(conn, job.site.remotePath, rel, job.created.paths);
+  make_remote_dirs(conn, job.site.remotePath, rel, job.created.paths,
+                   [&] { return !job.control->is_cancelled(); });
 }
 
 Status network(JobContext& job, const std::function<FtpStatus(PooledConn&)>& attempt) {
   return run_job_attempts(job.state, job.site, *job.control, attempt);
+}
+
+// A network task that leaves no stamp.
+Result<TaskDone> network_done(JobContext& job,
+                              const std::function<FtpStatus(PooledConn&)>& attempt) {
+  Status outcome = network(job, attempt);
+  if (!outcome) return std::move(outcome).take_error();
+  return TaskDone{};
+}
+
+FtpError cancelled() {
+  return connection_error(kCancelledText);
 }
 
 // The listed size of a plain file; a link's listed size is that of the link, not the data.
@@ -40,20 +54,26 @@ std::optional<uint64_t> expected_size(const JobTask& task) {
   return task.entry->size;
 }
 
-Status download(JobContext& job, const JobTask& task) {
+Result<TaskDone> download(JobContext& job, const JobTask& task) {
   auto target = exact_local_join(job.site.localPath, task.target);
   if (!target) return std::move(target).take_error();
-  return network(job, [&](PooledConn& conn) {
-    return download_file(conn, remote_path_of(conn, job.site, task.source), *target, *job.control,
-                         expected_size(task));
+  TaskDone done;
+  Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
+    auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
+                             *job.control, expected_size(task));
+    if (!got.ok()) return got.take_error();
+    done.stamp = *got;
+    return {};
   });
+  if (!outcome) return std::move(outcome).take_error();
+  return done;
 }
 
 // Through a work file: the whole download and upload are one attempt.
-Status copy_remote(JobContext& job, const JobTask& task) {
+Result<TaskDone> copy_remote(JobContext& job, const JobTask& task) {
   auto work = create_copy_work_file(user_temp_dir());
   if (!work) return std::move(work).take_error();
-  return network(job, [&](PooledConn& conn) -> FtpStatus {
+  return network_done(job, [&](PooledConn& conn) -> FtpStatus {
     FtpStatus got =
         receive_into(conn, remote_path_of(conn, job.site, task.source), work->fd(), *job.control);
     if (!got.ok()) return got;
@@ -65,17 +85,24 @@ Status copy_remote(JobContext& job, const JobTask& task) {
   });
 }
 
+// A local task: nothing for the sync history.
+Result<TaskDone> local_done(Status outcome) {
+  if (!outcome) return std::move(outcome).take_error();
+  return TaskDone{};
+}
+
 // Into the site folder under exactly the target's own path.
-Status copy_local(JobContext& job, const JobTask& task) {
+Result<TaskDone> copy_local(JobContext& job, const JobTask& task) {
   auto target = exact_local_join(job.site.localPath, task.target);
   if (!target) return std::move(target).take_error();
   const std::string source =
       task.kind == Kind::CopyPath ? task.source : local_path_of(job.site, task.source);
-  return local_task(*job.control, source, *target);
+  return local_done(local_task(*job.control, source, *target));
 }
 
-Status delete_remote(JobContext& job, const JobTask& task) {
-  return network(job, [&](PooledConn& conn) {
+Result<TaskDone> delete_remote(JobContext& job, const JobTask& task) {
+  return network_done(job, [&](PooledConn& conn) -> FtpStatus {
+    if (job.control->is_cancelled()) return cancelled();
     return delete_remote_tree(conn, remote_path_of(conn, job.site, task.target), false);
   });
 }
@@ -89,20 +116,26 @@ bool touches_site_folder(Kind kind) {
 
 }  // namespace
 
-Status upload_with_retry(JobContext& job, const std::string& local_path,
-                         const std::string& remote_rel) {
-  return network(job, [&](PooledConn& conn) -> FtpStatus {
+Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_path,
+                                   const std::string& remote_rel) {
+  TaskDone done;
+  Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
     make_parents_once(job, conn, remote_rel);
     auto sent =
         upload_file(conn, remote_path_of(conn, job.site, remote_rel), local_path, *job.control);
     if (!sent.ok()) return sent.take_error();
+    done.stamp = sent->unchanged;
     return {};
   });
+  if (!outcome) return std::move(outcome).take_error();
+  return done;
 }
 
-Status run_task(JobContext& job, const JobTask& task) {
+Result<TaskDone> run_task(JobContext& job, const JobTask& task) {
+  if (job.control->is_cancelled()) return fail(kCancelledText);
   if (touches_site_folder(task.kind)) {
-    if (auto usable = check_site_folder(job.site.localPath); !usable.ok()) return usable;
+    if (auto usable = check_site_folder(job.site.localPath); !usable.ok())
+      return std::move(usable).take_error();
   }
   switch (task.kind) {
     case Kind::Upload:
@@ -122,10 +155,10 @@ Status run_task(JobContext& job, const JobTask& task) {
       if (names_site_folder(task.target)) return fail(kSiteFolderDeleteText);
       auto target = exact_local_join(job.site.localPath, task.target);
       if (!target) return std::move(target).take_error();
-      return move_to_trash({*target});
+      return local_done(move_to_trash({*target}));
     }
   }
-  return {};
+  return TaskDone{};
 }
 
 }  // namespace sk

@@ -1,19 +1,31 @@
 // run_task: carries out one JobTask of a job: the network kinds through the job's retry
-// routine on pooled transfer connections, the local kinds once. The answer is success or the
-// text that becomes the task's error line. Job worker threads.
+// routine on pooled transfer connections, the local kinds once. The answer is what the task
+// left for the sync history, or the text that becomes the task's error line. Once the job is
+// cancelled no task changes a file: the cancel flag is read before a task starts and again
+// right before each command that changes a file on the server. Job worker threads.
 #pragma once
 
+#include <optional>
+
 #include "core/result.h"
+#include "jobs/file_stamp.h"
 #include "jobs/job_context.h"
 #include "jobs/job_task.h"
 
 namespace sk {
 
-Status run_task(JobContext& job, const JobTask& task);
+// What a task that succeeded leaves: for an upload or a download, the local file's stamp as
+// the transfer left it; none for other kinds and for an upload whose file changed while it
+// was sent.
+struct TaskDone {
+  std::optional<FileStamp> stamp;
+};
+
+Result<TaskDone> run_task(JobContext& job, const JobTask& task);
 
 // The body of Upload and UploadPath: each attempt first asks for the remote parent folders
 // (each at most once per job, under the job's created-folders lock), then sends the file.
-Status upload_with_retry(JobContext& job, const std::string& local_path,
-                         const std::string& remote_rel);
+Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_path,
+                                   const std::string& remote_rel);
 
 }  // namespace sk

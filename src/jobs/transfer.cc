@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <limits>
 #include <string_view>
 
 #include "core/os_error.h"
@@ -14,6 +13,7 @@
 #include "core/unique_fd.h"
 #include "ftp/control_connection.h"
 #include "ftp/data_connection.h"
+#include "jobs/partial_file.h"
 
 namespace sk {
 namespace {
@@ -32,39 +32,38 @@ FtpStatus write_fully(int fd, const char* bytes, size_t size) {
   return {};
 }
 
+FtpError cancelled() {
+  return connection_error(kCancelledText);
+}
+
 // Copies the data connection into `fd` until the server ends the data; `received` counts.
-FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t& received) {
+// Disk is reserved ahead of each write as `reservation` allows.
+FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t& received,
+                    DiskReservation& reservation) {
   char buffer[kDataChunkSize];
   for (;;) {
-    if (control.is_cancelled()) return connection_error(kCancelledText);
+    if (control.is_cancelled()) return cancelled();
     auto got = data.read_some(buffer, sizeof buffer);
     if (!got.ok()) return got.take_error();
     control.add_bytes(*got);
     if (*got == 0) return {};
+    reserve_ahead(reservation, received);
     if (auto wrote = write_fully(fd, buffer, *got); !wrote.ok()) return wrote;
     received += *got;
   }
 }
 
-// Reserves `size` bytes of disk for a file about to be written from its start, without
-// changing its length. Receiving into reserved space costs the kernel about half as much as
-// growing the file one chunk at a time. Only a hint: a file system that cannot reserve, or a
-// listed size that does not fit, leaves the transfer to run (and fail) as it would anyway.
-void reserve_space(int fd, uint64_t size) {
-  if (size == 0 || size > uint64_t(std::numeric_limits<off_t>::max())) return;
-  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-}
-
-// RETR into `fd`, emptied first (and `expected_size` bytes reserved when known); `received`
-// counts the bytes written.
+// RETR into `fd`, emptied first (with disk reserved ahead of the data up to `expected_size`
+// when known); `received` counts the bytes written.
 FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int fd,
                           JobControl& control, std::optional<uint64_t> expected_size,
                           uint64_t& received) {
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
-  if (expected_size) reserve_space(fd, *expected_size);
+  DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
+  if (control.is_cancelled()) return cancelled();
   auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
   if (!data.ok()) return data.take_error();
-  FtpStatus body = pump_down(*data, fd, control, received);
+  FtpStatus body = pump_down(*data, fd, control, received, reservation);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   if (!body.ok()) return body;
   return closing;
@@ -75,7 +74,7 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
   char buffer[kDataChunkSize];
   uint64_t sent = 0;
   for (;;) {
-    if (control.is_cancelled()) return connection_error(kCancelledText);
+    if (control.is_cancelled()) return cancelled();
     ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
     if (n < 0) return last_os_connection_error();
     control.add_bytes(static_cast<uint64_t>(n));
@@ -100,6 +99,21 @@ FtpStatus make_parent_folders(const std::string& path) {
   return {};
 }
 
+// send_from of an open file, with its stamp when it did not change while it was sent.
+FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_path, int fd,
+                                 JobControl& control) {
+  struct stat before;
+  if (::fstat(fd, &before) != 0) return last_os_connection_error();
+  auto sent = send_from(conn, remote_path, fd, control);
+  if (!sent.ok()) return sent.take_error();
+  struct stat after;
+  if (::fstat(fd, &after) != 0) return last_os_connection_error();
+  SentFile result{*sent, std::nullopt};
+  if (same_content_stamp(before, after) && *sent == uint64_t(after.st_size))
+    result.unchanged = file_stamp_of(after);
+  return result;
+}
+
 }  // namespace
 
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
@@ -111,6 +125,7 @@ FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
 FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
                               JobControl& control) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  if (control.is_cancelled()) return cancelled();
   auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
   if (!data.ok()) return data.take_error();
   auto sent = pump_up(*data, fd, control);
@@ -120,29 +135,33 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
   return sent;
 }
 
-FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
-                        const std::string& local_target, JobControl& control,
-                        std::optional<uint64_t> listed_size) {
+FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
+                                   const std::string& local_target, JobControl& control,
+                                   std::optional<uint64_t> listed_size) {
+  if (control.is_cancelled()) return cancelled();
   if (has_nul(local_target)) return os_connection_error(EINVAL);
-  if (auto made = make_parent_folders(local_target); !made.ok()) return made;
+  if (auto made = make_parent_folders(local_target); !made.ok()) return made.take_error();
   const std::string partial = local_target + kPartialSuffix;
-  UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.valid()) return last_os_connection_error();
+  auto file = create_partial_file(partial);
+  if (!file) return connection_error(file.error());
   uint64_t count = 0;
-  FtpStatus received = receive_counted(conn, remote_path, file.get(), control, listed_size, count);
+  FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
   if (received.ok() && listed_size && count < *listed_size)
     received = short_data(count, *listed_size);
-  int close_error = file.close_now();
-  if (received.ok() && close_error != 0) received = os_connection_error(close_error);
   if (!received.ok()) {
+    file->reset();
     ::unlink(partial.c_str());
-    return received;
+    return received.take_error();
   }
   if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();
-  return {};
+  struct stat st;
+  if (::fstat(file->get(), &st) != 0) return last_os_connection_error();
+  if (int close_error = file->close_now(); close_error != 0)
+    return os_connection_error(close_error);
+  return file_stamp_of(st);
 }
 
-FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path,
+FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control) {
   if (has_nul(local_source)) return os_connection_error(EINVAL);
   auto opened = open_regular_file(local_source, O_RDONLY);
@@ -151,7 +170,7 @@ FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path
   struct stat st;
   if (::fstat(file.get(), &st) != 0) return last_os_connection_error();
   if (S_ISDIR(st.st_mode)) return os_connection_error(EISDIR);
-  return send_from(conn, remote_path, file.get(), control);
+  return send_stamped(conn, remote_path, file.get(), control);
 }
 
 }  // namespace sk

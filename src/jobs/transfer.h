@@ -1,8 +1,9 @@
 // The transfers of one file on a connection the caller holds: RETR into a local file (through
 // a ".twpart" file renamed over the target) and STOR from one. Data moves in chunks of 8192
 // bytes; before each chunk the job's cancel flag is read and after it the byte count grows.
-// A failure on the local file is a Connection error carrying the system's text, so the retry
-// rules treat it like a network failure. Job worker threads; blocks on network and disk.
+// After a cancel no transfer command is sent: the flag is read again right before RETR and
+// STOR. A failure on the local file is a Connection error carrying the system's text, so the
+// retry rules treat it like a network failure. Job worker threads; blocks on network and disk.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +13,40 @@
 #include "core/file_write.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
+#include "jobs/file_stamp.h"
 #include "jobs/job_control.h"
 
 namespace sk {
 
 inline constexpr const char* kCancelledText = "Abgebrochen";
 
-// Creates the target's missing parent folders, receives the file into "{target}.twpart" and
-// renames that over the target. A failed or cancelled transfer deletes the partial file and
-// leaves the target untouched; a failed rename keeps the partial file. No time is set.
-// With `listed_size`, that much disk is reserved for the partial file first, and data that
-// ends before that many bytes is a failed transfer (a server that closes the data early but
-// still answers 226 would otherwise leave a cut-off file).
-FtpStatus download_file(PooledConn& conn, const std::string& remote_path,
-                        const std::string& local_target, JobControl& control,
-                        std::optional<uint64_t> listed_size = std::nullopt);
+// Disk is reserved for a download at most this far ahead of the data that has arrived.
+inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 
-// Sends the local file with STOR; the number of bytes sent. A cancel or a failure part-way
-// leaves what arrived on the server. No time is set.
-FtpResult<uint64_t> upload_file(PooledConn& conn, const std::string& remote_path,
+// Creates the target's missing parent folders, receives the file into "{target}.twpart" and
+// renames that over the target; the target's stamp, taken from the file right after the
+// rename. The partial file is always created new: whatever a regular file or a link left at
+// its name is removed first (a link as the link, never followed), and anything else there
+// fails the transfer. A failed or cancelled transfer deletes the partial file and leaves the
+// target untouched; a failed rename keeps the partial file. No time is set.
+// With `listed_size`, disk is reserved for the partial file in steps of kReserveStep ahead of
+// the data, never past that size, and data that ends before that many bytes is a failed
+// transfer (a server that closes the data early but still answers 226 would otherwise leave
+// a cut-off file).
+FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
+                                   const std::string& local_target, JobControl& control,
+                                   std::optional<uint64_t> listed_size = std::nullopt);
+
+// What an upload sent: the bytes, and the local file's stamp when nothing changed it while it
+// was sent (the same size and modification time before and after, and every byte sent).
+struct SentFile {
+  uint64_t bytes = 0;
+  std::optional<FileStamp> unchanged;
+};
+
+// Sends the local file with STOR. A cancel or a failure part-way leaves what arrived on the
+// server. No time is set.
+FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control);
 
 // The same transfers on an open file, from its start (the file is emptied before a receive).

@@ -33,13 +33,29 @@ class SyncHistoryFile : public ::testing::Test {
     std::ofstream(file(), std::ios::binary) << text;
   }
   std::string history_text() { return read_file(file()).value(); }
-  std::vector<std::string> record(const std::vector<HistoryUpdate>& updates) {
+  // Records with `sync` standing in for the disk (a seam that answers success by default).
+  std::vector<std::string> record(
+      const std::vector<HistoryUpdate>& updates,
+      const SyncFileSystem& sync = [](const std::string&) -> Status { return {}; }) {
     std::vector<std::string> errors;
-    record_sync_history(data.path(), lock, site, updates,
-                        [&](const std::string& e) { errors.push_back(e); });
+    record_sync_history(
+        data.path(), lock, site, updates, [&](const std::string& e) { errors.push_back(e); }, sync);
     return errors;
   }
   static FileEntry listed(int64_t mtime) { return FileEntry{"x", false, 1, mtime, false}; }
+  static FileStamp stamp(int64_t mtime, uint64_t size, uint64_t device = 7) {
+    return FileStamp{mtime, size, device};
+  }
+  static HistoryUpdate uploaded(const std::string& rel, std::optional<FileStamp> s) {
+    return {Kind::Uploaded, rel, std::nullopt, s};
+  }
+  static HistoryUpdate downloaded(const std::string& rel, std::optional<FileEntry> e,
+                                  std::optional<FileStamp> s) {
+    return {Kind::Downloaded, rel, e, s};
+  }
+  static HistoryUpdate forget(const std::string& rel) {
+    return {Kind::Forget, rel, std::nullopt, std::nullopt};
+  }
 
   test::TempDir data;
   test::TempDir local;
@@ -48,17 +64,27 @@ class SyncHistoryFile : public ::testing::Test {
 };
 
 TEST_F(SyncHistoryFile, AnUploadIsWrittenByteForByte) {
-  local_file("css/site.css", "body{}", 1700000000);
-  EXPECT_TRUE(record({{Kind::Uploaded, "css/site.css", std::nullopt}}).empty());
+  EXPECT_TRUE(record({uploaded("css/site.css", stamp(1700000000, 6))}).empty());
   EXPECT_EQ(history_text(), R"({"css/site.css":{"lm":1700000000,"ls":6,"rm":null,"rs":6}})");
   EXPECT_EQ(test::file_names(file().parent_path()), std::vector<std::string>{"site-1.json"});
 }
 
+// The baseline is the file as its transfer left it: an edit made later in the job, or a file
+// gone by the end of it, does not change what is recorded.
+TEST_F(SyncHistoryFile, TheStampOfTheTransferIsRecordedNotTheFileAtTheEnd) {
+  local_file("edited.txt", "edited after its transfer", 1700009999);
+  record({uploaded("edited.txt", stamp(1700000000, 3)),
+          downloaded("gone.txt", listed(1600000000), stamp(1700000001, 4))});
+  EXPECT_EQ(history_text(), R"({"edited.txt":{"lm":1700000000,"ls":3,"rm":null,"rs":3},)"
+                            R"("gone.txt":{"lm":1700000001,"ls":4,"rm":1600000000,"rs":4}})");
+}
+
 TEST_F(SyncHistoryFile, ADownloadWithAListingEntryRecordsTheServerTime) {
-  local_file("a.txt", "abc", 1700000000);
-  record({{Kind::Uploaded, "a.txt", std::nullopt}});
-  record({{Kind::Downloaded, "a.txt", listed(1600000000)}, {Kind::Downloaded, "b", std::nullopt}});
-  EXPECT_EQ(history_text(), R"({"a.txt":{"lm":1700000000,"ls":3,"rm":1600000000,"rs":3}})");
+  record({uploaded("a.txt", stamp(1700000000, 3))});
+  record({downloaded("a.txt", listed(1600000000), stamp(1700000000, 3)),
+          downloaded("b", std::nullopt, stamp(1700000000, 0))});
+  EXPECT_EQ(history_text(), R"({"a.txt":{"lm":1700000000,"ls":3,"rm":1600000000,"rs":3},)"
+                            R"("b":{"lm":1700000000,"ls":0,"rm":null,"rs":0}})");
 }
 
 TEST_F(SyncHistoryFile, WithoutUpdatesNoFileIsCreated) {
@@ -66,39 +92,91 @@ TEST_F(SyncHistoryFile, WithoutUpdatesNoFileIsCreated) {
   EXPECT_FALSE(fs::exists(data.path() / "sync"));
 }
 
-TEST_F(SyncHistoryFile, UpdatesWhoseFilesCannotBeReadStillRewriteTheFile) {
-  write_history(" [ ] ");            // not an object: reads as empty
-  local_file("old.txt", "x", -100);  // before 1970: keeps no record
-  record(
-      {{Kind::Uploaded, "missing.txt", std::nullopt}, {Kind::Uploaded, "old.txt", std::nullopt}});
+// An upload whose file changed while it was sent carries no stamp: the old record stays, so
+// the next comparison sees the edit.
+TEST_F(SyncHistoryFile, UpdatesWithoutAUsableStampKeepTheRecordAndStillRewriteTheFile) {
+  write_history(R"({"changed.txt":[1,2,3,4]})");
+  record({uploaded("changed.txt", std::nullopt), uploaded("old.txt", stamp(-100, 1)),
+          downloaded("new.txt", listed(5), std::nullopt)});
+  EXPECT_EQ(history_text(), R"({"changed.txt":{"lm":1,"ls":2,"rm":3,"rs":4}})");
+  write_history(" [ ] ");  // not an object: reads as empty
+  record({uploaded("missing.txt", std::nullopt)});
   EXPECT_EQ(history_text(), "{}");
 }
 
 TEST_F(SyncHistoryFile, ForgetRemovesOnlyThatPathAndTheLaterUpdateDecides) {
   write_history(R"({"img":[1,1,null,1],"img/a.png":[1,2,3,4],"b.txt":[5,5,5,5]})");
-  local_file("b.txt", "new", 1700000000);
-  record({{Kind::Forget, "img", std::nullopt},
-          {Kind::Downloaded, "b.txt", listed(42)},
-          {Kind::Forget, "b.txt", std::nullopt},
-          {Kind::Uploaded, "b.txt", std::nullopt}});
+  record({forget("img"), downloaded("b.txt", listed(42), stamp(1700000000, 3)), forget("b.txt"),
+          uploaded("b.txt", stamp(1700000000, 3))});
   EXPECT_EQ(history_text(), R"({"b.txt":{"lm":1700000000,"ls":3,"rm":null,"rs":3},)"
                             R"("img/a.png":{"lm":1,"ls":2,"rm":3,"rs":4}})");
 }
 
 TEST_F(SyncHistoryFile, ACutOffFileHoldsOnlyTheNewRecordsAfterTheNextJob) {
   write_history(R"({"old.txt":{"lm":1,"ls":2,"rm":3,"rs":4},"other.txt":{"lm":1,"l)");
-  local_file("new.txt", "", 1700000000);
-  record({{Kind::Uploaded, "new.txt", std::nullopt}});
+  record({uploaded("new.txt", stamp(1700000000, 0))});
   EXPECT_EQ(history_text(), R"({"new.txt":{"lm":1700000000,"ls":0,"rm":null,"rs":0}})");
 }
 
 TEST_F(SyncHistoryFile, AFailedSaveIsReportedAsAJobError) {
   std::ofstream(data.path() / "sync") << "a file where the folder belongs";
-  local_file("a.txt", "x", 1700000000);
-  auto errors = record({{Kind::Uploaded, "a.txt", std::nullopt}});
+  auto errors = record({uploaded("a.txt", stamp(1700000000, 1))});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("Sync-Historie: ", 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find("(os error "), std::string::npos) << errors[0];
+}
+
+// The disk seam sees one sync per file system that holds a download, each before the history
+// file names any download; uploads and forgets need none.
+TEST_F(SyncHistoryFile, DownloadsAreSyncedToDiskBeforeTheHistoryNamesThem) {
+  struct Case {
+    std::vector<HistoryUpdate> updates;
+    std::vector<std::string> synced;  // the folders handed to the seam, in order
+    const char* why;
+  };
+  const std::string root = local.path().string();
+  const std::vector<Case> cases = {
+      {{uploaded("a.txt", stamp(1, 1)), forget("b.txt")}, {}, "no download: no sync"},
+      {{downloaded("sub/a.txt", listed(1), stamp(1, 1, 7)),
+        downloaded("sub/deeper/b.txt", listed(1), stamp(1, 1, 7))},
+       {root + "/sub"},
+       "one file system: one sync"},
+      {{downloaded("a.txt", listed(1), stamp(1, 1, 7)),
+        downloaded("mnt/b.txt", listed(1), stamp(1, 1, 9)), uploaded("c.txt", stamp(1, 1, 11))},
+       {root, root + "/mnt"},
+       "a second file system below the site folder: synced too"},
+      {{downloaded("gone.txt", listed(1), std::nullopt)}, {}, "no stamp: nothing to sync"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data.path() / "sync");
+    std::vector<std::string> synced;
+    auto errors = record(c.updates, [&](const std::string& folder) -> Status {
+      EXPECT_FALSE(fs::exists(file())) << c.why << ": the history was saved before the sync";
+      synced.push_back(folder);
+      return {};
+    });
+    EXPECT_TRUE(errors.empty()) << c.why;
+    EXPECT_EQ(synced, c.synced) << c.why;
+  }
+}
+
+TEST_F(SyncHistoryFile, AFailedSyncKeepsTheDownloadsOutOfTheHistory) {
+  write_history(R"({"down.txt":[1,2,3,4]})");
+  auto errors =
+      record({downloaded("down.txt", listed(1), stamp(1700000000, 5)),
+              uploaded("up.txt", stamp(1700000000, 2))},
+             [](const std::string&) -> Status { return fail("Input/output error (os error 5)"); });
+  EXPECT_EQ(errors, (std::vector<std::string>{"Sync-Historie: Input/output error (os error 5)"}));
+  EXPECT_EQ(history_text(), R"({"down.txt":{"lm":1,"ls":2,"rm":3,"rs":4},)"
+                            R"("up.txt":{"lm":1700000000,"ls":2,"rm":null,"rs":2}})");
+}
+
+TEST(SyncFileSystem, SyncsAnExistingFolderAndGivesTheSystemsTextOtherwise) {
+  test::TempDir dir;
+  EXPECT_TRUE(sync_file_system(dir.path().string()).ok());
+  auto missing = sync_file_system((dir.path() / "missing").string());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(SyncHistoryFile, AnIdThatCannotNameAFileWritesNothing) {

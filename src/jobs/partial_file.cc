@@ -1,0 +1,38 @@
+#include "jobs/partial_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "core/os_error.h"
+
+namespace sk {
+
+Result<UniqueFd> create_partial_file(const std::string& path) {
+  if (has_nul(path)) return fail(invalid_argument_text());
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
+  }
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return last_os_error();
+  return file;
+}
+
+void reserve_ahead(DiskReservation& r, uint64_t written) {
+  if (written < r.reserved || r.reserved >= r.limit) return;
+  constexpr uint64_t kMaxOffset = uint64_t(std::numeric_limits<off_t>::max());
+  const uint64_t end = std::min({r.limit, written + r.step, kMaxOffset});
+  if (end <= written) {  // at the largest offset a file can have: nothing more to reserve
+    r.reserved = r.limit;
+    return;
+  }
+  r.reserved = end;  // also when the reservation fails: the next try comes a step later
+  (void)::fallocate(r.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written),
+                    static_cast<off_t>(end - written));
+}
+
+}  // namespace sk
