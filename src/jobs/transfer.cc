@@ -14,6 +14,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/data_connection.h"
 #include "jobs/partial_file.h"
+#include "jobs/write_behind.h"
 
 namespace sk {
 namespace {
@@ -37,10 +38,11 @@ FtpError cancelled() {
 }
 
 // Copies the data connection into `fd` until the server ends the data; `received` counts.
-// Disk is reserved ahead of each write as `reservation` allows.
+// Disk is reserved ahead of each write as `reservation` allows, and written back behind it.
 FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t& received,
                     DiskReservation& reservation) {
   char buffer[kDataChunkSize];
+  WriteBehind behind{fd, 0};
   for (;;) {
     if (control.is_cancelled()) return cancelled();
     auto got = data.read_some(buffer, sizeof buffer);
@@ -50,6 +52,7 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
     reserve_ahead(reservation, received);
     if (auto wrote = write_fully(fd, buffer, *got); !wrote.ok()) return wrote;
     received += *got;
+    write_behind(behind, received);
   }
 }
 
