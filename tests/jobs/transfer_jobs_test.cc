@@ -121,6 +121,25 @@ TEST_F(TransferJobs, DownloadsATreeAndRecordsTheServerTimes) {
   EXPECT_EQ(history["sub/deeper/b.txt"]["rm"], listed - 120);
 }
 
+// Large enough for the write-back started behind the data to run several times, and to end
+// part-way into a step; every 8 KiB chunk differs, so a chunk written twice, late or not at
+// all would show.
+TEST_F(TransferJobs, ADownloadOfManyWriteBackStepsArrivesByteForByte) {
+  std::string bytes;
+  const size_t size = (size_t(20) << 20) + 12345;
+  bytes.reserve(size);
+  for (size_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 2654435761u) + ",";
+  bytes.resize(size);
+  write_file_at(remote("big.bin"), bytes);
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["big.bin"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done") << *final_event;
+  EXPECT_EQ((*final_event)["bytes"], size);
+  EXPECT_TRUE(file_text(local("big.bin")) == bytes) << "the download differs from the served file";
+  EXPECT_FALSE(fs::exists(local("big.bin.twpart")));
+}
+
 TEST_F(TransferJobs, ADownloadOfAFolderAndAFileInsideItFetchesTheFileOnce) {
   write_file_at(remote("docs/x.txt"), "x");
   write_file_at(remote("docs/y.txt"), "y");
