@@ -9,20 +9,22 @@ export function formatSize(bytes: number | null | undefined): string {
   return `${(bytes / 1048576).toFixed(1)} MB`;
 }
 
+/** How every list shows a moment: day, month, year, hour and minute. */
+export const DATE_TIME_OPTIONS: Intl.DateTimeFormatOptions = {
+  day: '2-digit',
+  month: '2-digit',
+  year: 'numeric',
+  hour: '2-digit',
+  minute: '2-digit',
+};
+
 /** The moment in local time, day, month, year, hour and minute; the empty text for 0. */
 export function formatTime(seconds: number | null | undefined, locale: string): string {
   if (!seconds) return '';
-  const options: Intl.DateTimeFormatOptions = {
-    day: '2-digit',
-    month: '2-digit',
-    year: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-  };
   try {
-    return new Date(seconds * 1000).toLocaleString(locale, options);
+    return new Date(seconds * 1000).toLocaleString(locale, DATE_TIME_OPTIONS);
   } catch {
-    return new Date(seconds * 1000).toLocaleString('en', options);
+    return new Date(seconds * 1000).toLocaleString('en', DATE_TIME_OPTIONS);
   }
 }
 

@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { DATE_TIME_OPTIONS as options } from '$lib/format';
 import { columnWidths, dateColumnWidth, dateSamples } from './columns';
 
-const options: Intl.DateTimeFormatOptions = {
-  day: '2-digit',
-  month: '2-digit',
-  year: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-};
 // A stand-in font: 7 px per character.
 const measure = (text: string) => text.length * 7;
 
