@@ -10,6 +10,7 @@
 #include "core/uuid.h"
 #include "ftp/pools.h"
 #include "secrets/credential_store.h"
+#include "secrets/wipe.h"
 #include "sites/site_json.h"
 #include "sites/site_list.h"
 
@@ -45,14 +46,22 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
   if (site.id.empty()) site.id = new_uuid_v4();
   if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
   if (password && !password->empty()) {
-    if (auto st = store_password(*state->secrets, site.id, *password); !st)
-      return std::move(st).take_error();
+    // A keyring write costs far more than a read: a password saved again unchanged (the form
+    // sends it with every save) is left as it is.
+    std::optional<std::string> stored = read_password(*state->secrets, site.id);
+    const bool unchanged = stored && *stored == *password;
+    if (stored) wipe_secret(*stored);
+    if (!unchanged) {
+      if (auto st = store_password(*state->secrets, site.id, *password); !st)
+        return std::move(st).take_error();
+    }
     site.hasPassword = true;
   }
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
     if (it != list.end()) {
       site.hasPassword = site.hasPassword || it->hasPassword;
       site.logins = it->logins;  // logins change only through the login commands
@@ -123,7 +132,8 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
     if (it == list.end()) return fail(kSiteNotFound);
     auto& logins = it->logins;
     auto lt = std::find_if(logins.begin(), logins.end(),
@@ -150,7 +160,8 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   {
     std::lock_guard<std::mutex> lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
     if (it == list.end()) return fail(kSiteNotFound);
     std::erase_if(it->logins, [&](const Login& l) { return l.id == login_id; });
     copy = *it;

@@ -60,13 +60,14 @@ TEST_F(SiteCommands, SavingANewSiteAssignsAnIdAndSavingAgainReplacesIt) {
 
 TEST_F(SiteCommands, SitesFileIsWrittenByteForByte) {
   ok("site_save", R"({"site":{"id":"s1","name":"A","exclude":[".log"],"port":21}})");
-  EXPECT_EQ(file(),
-            "[\n  {\n    \"id\": \"s1\",\n    \"name\": \"A\",\n    \"localPath\": \"\",\n"
-            "    \"host\": \"\",\n    \"port\": 21,\n    \"user\": \"\",\n    \"remotePath\": \"\",\n"
-            "    \"passive\": false,\n    \"exclude\": [\n      \".log\"\n    ],\n"
-            "    \"webUrl\": \"\",\n    \"uploadOnSave\": false,\n    \"hasPassword\": false,\n"
-            "    \"source\": \"\",\n    \"logins\": [],\n    \"connections\": 0,\n"
-            "    \"group\": \"\"\n  }\n]");
+  EXPECT_EQ(
+      file(),
+      "[\n  {\n    \"id\": \"s1\",\n    \"name\": \"A\",\n    \"localPath\": \"\",\n"
+      "    \"host\": \"\",\n    \"port\": 21,\n    \"user\": \"\",\n    \"remotePath\": \"\",\n"
+      "    \"passive\": false,\n    \"exclude\": [\n      \".log\"\n    ],\n"
+      "    \"webUrl\": \"\",\n    \"uploadOnSave\": false,\n    \"hasPassword\": false,\n"
+      "    \"source\": \"\",\n    \"logins\": [],\n    \"connections\": 0,\n"
+      "    \"group\": \"\"\n  }\n]");
   EXPECT_EQ(test::file_names(h.data_dir()), std::vector<std::string>{"sites.json"});
 }
 
@@ -74,8 +75,9 @@ TEST_F(SiteCommands, PasswordGoesToTheStoreAndHasPasswordIsNeverCleared) {
   const std::string id = save(R"({"name":"A"})", "geheim");
   EXPECT_EQ(secret(id), "geheim");
   EXPECT_EQ(file().find("geheim"), std::string::npos);
-  auto again = ok("site_save", "{\"site\":{\"id\":\"" + id + "\",\"hasPassword\":false},"
-                               "\"password\":\"\"}");
+  auto again = ok("site_save", "{\"site\":{\"id\":\"" + id +
+                                   "\",\"hasPassword\":false},"
+                                   "\"password\":\"\"}");
   EXPECT_EQ(again["hasPassword"], true);
   EXPECT_EQ(secret(id), "geheim");  // an empty password leaves the stored one
 }
@@ -86,6 +88,16 @@ TEST_F(SiteCommands, FailedPasswordWriteChangesNothing) {
   EXPECT_EQ(e.rfind("Passwort speichern fehlgeschlagen: ", 0), 0u) << e;
   EXPECT_FALSE(std::filesystem::exists(h.data_dir() / "sites.json"));
   EXPECT_EQ(ok("sites_list", "{}").size(), 0u);
+}
+
+TEST_F(SiteCommands, APasswordSavedAgainUnchangedIsNotWrittenAgain) {
+  ok("site_save", R"({"site":{"id":"s1"},"password":"pw"})");
+  control->fail_writes = true;  // only a write would fail now
+  EXPECT_EQ(ok("site_save", R"({"site":{"id":"s1","name":"B"},"password":"pw"})")["name"], "B");
+  std::string e = err("site_save", R"({"site":{"id":"s1"},"password":"neu"})");
+  EXPECT_EQ(e.rfind("Passwort speichern fehlgeschlagen: ", 0), 0u) << e;
+  control->fail_writes = false;
+  EXPECT_EQ(secret("s1"), "pw");
 }
 
 TEST_F(SiteCommands, SiteSaveKeepsStoredLoginsOfAnExistingSite) {
@@ -222,8 +234,8 @@ TEST_F(SiteCommands, AppReadyAnswersNullAndRevealsMain) {
   // The reveal thread posts to the main thread; wait for it with a bound.
   for (int i = 0; i < 200 && h.main_thread->run_pending() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(h.windows->calls(), (std::vector<std::string>{"show main", "focus main",
-                                                          "close splash"}));
+  EXPECT_EQ(h.windows->calls(),
+            (std::vector<std::string>{"show main", "focus main", "close splash"}));
 }
 
 }  // namespace
