@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -37,22 +38,42 @@ FtpError cancelled() {
   return connection_error(kCancelledText);
 }
 
-// Copies the data connection into `fd` until the server ends the data; `received` counts.
-// Disk is reserved ahead of each write as `reservation` allows, and written back behind it.
+// How many chunks a transfer moves through the file at once: a download gathers them before
+// it writes (while data keeps coming), an upload reads them in one call. The data still goes
+// over the connection, is counted and can be cancelled chunk by chunk, but the file sees
+// fewer, larger calls, which costs the kernel far less per byte.
+constexpr size_t kChunksPerWrite = 8;
+
+// Copies the data connection into `fd` until the server ends the data; `received` counts the
+// bytes written. Disk is reserved ahead of each write as `reservation` allows, and written
+// back behind it.
 FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t& received,
                     DiskReservation& reservation) {
-  char buffer[kDataChunkSize];
+  char buffer[kDataChunkSize * kChunksPerWrite];
+  size_t held = 0;
   WriteBehind behind{fd, 0};
+  auto flush = [&]() -> FtpStatus {
+    if (held == 0) return {};
+    reserve_ahead(reservation, received);
+    if (auto wrote = write_fully(fd, buffer, held); !wrote.ok()) return wrote;
+    received += held;
+    held = 0;
+    write_behind(behind, received);
+    return {};
+  };
   for (;;) {
     if (control.is_cancelled()) return cancelled();
-    auto got = data.read_some(buffer, sizeof buffer);
+    const size_t asked = std::min(kDataChunkSize, sizeof buffer - held);
+    auto got = data.read_some(buffer + held, asked);
     if (!got.ok()) return got.take_error();
     control.add_bytes(*got);
-    if (*got == 0) return {};
-    reserve_ahead(reservation, received);
-    if (auto wrote = write_fully(fd, buffer, *got); !wrote.ok()) return wrote;
-    received += *got;
-    write_behind(behind, received);
+    if (*got == 0) return flush();
+    held += *got;
+    // A short read means the socket has nothing more for now: what arrived goes to the file
+    // before the next wait, so a slow server's data is on disk as it comes.
+    if (*got < asked || sizeof buffer - held < kDataChunkSize) {
+      if (auto wrote = flush(); !wrote.ok()) return wrote;
+    }
   }
 }
 
@@ -72,20 +93,25 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
   return closing;
 }
 
-// Copies `fd` into the data connection until the file ends; the bytes sent.
+// Copies `fd` into the data connection until the file ends; the bytes sent. The file is read
+// several chunks at a time, and sent, counted and open to a cancel chunk by chunk.
 FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
-  char buffer[kDataChunkSize];
+  char buffer[kDataChunkSize * kChunksPerWrite];
   uint64_t sent = 0;
   for (;;) {
     if (control.is_cancelled()) return cancelled();
     ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
     if (n < 0) return last_os_connection_error();
-    control.add_bytes(static_cast<uint64_t>(n));
     if (n == 0) return sent;
-    if (auto wrote = data.write_all({buffer, static_cast<size_t>(n)}); !wrote.ok()) {
-      return wrote.take_error();
+    for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
+      if (at > 0 && control.is_cancelled()) return cancelled();
+      const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
+      control.add_bytes(size);
+      if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) {
+        return wrote.take_error();
+      }
+      sent += size;
     }
-    sent += static_cast<uint64_t>(n);
   }
 }
 
