@@ -17,6 +17,7 @@
 #include "fixtures/ftp_server.h"
 #include "fixtures/host_process.h"
 #include "fixtures/host_site.h"
+#include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
 
 extern char** environ;

@@ -14,6 +14,7 @@
 #include "fixtures/ftp_server.h"
 #include "fixtures/host_process.h"
 #include "fixtures/host_site.h"
+#include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
