@@ -61,12 +61,7 @@ class HostileContent : public ::testing::Test {
   HostileContent() {
     write_file_at(outer.path() / "outside.txt", "outside");
     fs::create_directories(site_dir);
-    Site site;
-    site.id = "s";
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s");
     site.remotePath = "/site";
     site.localPath = site_dir.string();
     jobs.add_site(site, "pw");
@@ -122,12 +117,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
   EXPECT_EQ((*climbing)["errors"], nlohmann::json::array({"Invalid argument (os error 22)"}));
   // A site whose remote folder is a file: its rel "" would name the site folder itself, and
   // the partial file would lie beside it.
-  Site file_site;
-  file_site.id = "f";
-  file_site.host = "127.0.0.1";
-  file_site.port = server.port();
-  file_site.user = "u";
-  file_site.passive = true;
+  Site file_site = server.site("f");
   file_site.remotePath = "/site/C:";
   file_site.localPath = (outer.path() / "file-site").string();
   jobs.add_site(file_site, "pw");

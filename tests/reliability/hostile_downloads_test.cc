@@ -80,12 +80,7 @@ struct Trickle {
 class HostileDownloads : public ::testing::Test {
  protected:
   void add_site() {
-    Site site;
-    site.id = "s-1";
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s-1");
     site.connections = 2;
     site.localPath = site_dir().string();
     jobs.add_site(site, "pw");
