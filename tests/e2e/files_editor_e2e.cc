@@ -10,6 +10,7 @@
 
 #include "core/file_write.h"
 #include "e2e/views_session.h"
+#include "fixtures/eventually.h"
 
 namespace sk::e2e {
 namespace {
@@ -109,12 +110,7 @@ class FilesAndEditor : public ViewsSession {
 
   // Waits (bounded) for `done` to hold on the disk.
   static bool eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(100));
-    }
-    return done();
+    return test::eventually(done, kWait, milliseconds(100));
   }
 
   fs::path local_, server_home_;

@@ -18,6 +18,7 @@
 #include "core/file_write.h"
 #include "e2e/views_session.h"
 #include "e2e/x_clipboard.h"
+#include "fixtures/eventually.h"
 #include "fixtures/ftp_server.h"
 
 namespace sk::e2e {
@@ -37,12 +38,7 @@ std::string read_text(const fs::path& p) {
 
 // Waits (bounded) for `done` to hold.
 bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + kWait;
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(milliseconds(100));
-  }
-  return done();
+  return test::eventually(done, kWait, milliseconds(100));
 }
 
 std::string row_at(const std::string& side, const std::string& rel) {

@@ -6,6 +6,7 @@
 
 #include "app/splash.h"
 #include "e2e/app_session.h"
+#include "fixtures/eventually.h"
 #include "fixtures/local_file.h"
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xlib.h>
@@ -50,12 +51,7 @@ class CoveringWindow {
 };
 
 bool eventually(const std::function<bool()>& condition, milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return true;
+  return test::eventually(condition, timeout, milliseconds(50));
 }
 
 TEST_F(AppSession, ASecondStartHandsOverAndTheRunningMainWindowComesToTheFront) {
