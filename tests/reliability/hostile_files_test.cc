@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,11 +23,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr const char* kOutside = "OUTSIDE-UNCHANGED";
-
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 bool is_link(const fs::path& p) {
   std::error_code ec;
@@ -121,13 +115,13 @@ TEST_P(HostileFiles, LinksPlantedAtTemporaryNamesAreNeverWrittenThrough) {
   ASSERT_EQ(host.finish(), 0);  // after every job has ended
 
   int written_through = 0;
-  if (text_of(victim) != kOutside) ++written_through;
+  if (test::read_text(victim) != kOutside) ++written_through;
   for (const fs::path& p : dangling) written_through += fs::exists(p) ? 1 : 0;
   EXPECT_EQ(written_through, 0);
   for (const fs::path& p : planted) EXPECT_TRUE(is_link(p)) << p << " was replaced";
   const fs::path target = folder / w.file;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << target;
-  EXPECT_FALSE(text_of(target).empty()) << target;
+  EXPECT_FALSE(test::read_text(target).empty()) << target;
   std::cout << "[figures] hostile files " << w.name << ": planted links " << planted.size()
             << ", refused " << planted.size() - written_through << ", written through "
             << written_through << std::endl;
