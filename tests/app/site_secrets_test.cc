@@ -59,13 +59,8 @@ class ReservedIds : public ::testing::Test {
   void TearDown() override { h.app().tasks->wait_idle(); }
 
   Site site(const std::string& id) const {
-    Site s;
-    s.id = id;
+    Site s = fake.site(id);
     s.name = "Site";
-    s.host = "127.0.0.1";
-    s.port = fake.port();
-    s.user = "u";
-    s.passive = true;
     s.localPath = local.path().string();
     return s;
   }
@@ -175,12 +170,7 @@ TEST(SiteTestPassword, TheStoredPasswordGoesOnlyToTheServerItWasStoredFor) {
   for (const Case& c : cases) {
     test::FakeFtpServer fake;
     test::CommandHarness h;
-    Site form;
-    form.id = "s-1";
-    form.host = "127.0.0.1";
-    form.port = fake.port();
-    form.user = "u";
-    form.passive = true;
+    Site form = fake.site("s-1");
     ASSERT_TRUE(store_password(*h.state().secrets, "s-1", "stored-secret").ok());
     if (c.saved) {
       Site saved = form;
@@ -199,11 +189,7 @@ TEST(SiteTestPassword, AFormOfASiteNotYetSavedUsesOnlyWhatWasTyped) {
   test::FakeFtpServer fake;
   test::CommandHarness h;
   ASSERT_TRUE(store_password(*h.state().secrets, "", "never").ok());  // a stray entry
-  Site form;
-  form.host = "127.0.0.1";
-  form.port = fake.port();
-  form.user = "u";
-  form.passive = true;
+  Site form = fake.site();
   (void)h.call("site_test", R"({"site":)" + serialize_site(form) + "}");
   (void)h.call("site_test", R"({"site":)" + serialize_site(form) + R"(,"password":"neu"})");
   EXPECT_EQ(pass_lines(fake), (std::vector<std::string>{"PASS ", "PASS neu"}));

@@ -2,12 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -15,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "fixtures/bound_socket.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -37,22 +35,6 @@ std::optional<std::string> open_outcome(const std::string& path, int flags) {
   return outcome.get();
 }
 
-// A socket bound at `path`, closed with the fixture.
-class BoundSocket {
- public:
-  explicit BoundSocket(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    bound_ = ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  bool bound() const { return bound_; }
-
- private:
-  UniqueFd fd_;
-  bool bound_ = false;
-};
-
 class RegularFile : public ::testing::Test {
  protected:
   std::string at(const std::string& name) const { return (dir.path() / name).string(); }
@@ -62,7 +44,7 @@ class RegularFile : public ::testing::Test {
 TEST_F(RegularFile, OnlyARegularFileIsOpenedAndNothingWaits) {
   std::ofstream(at("page.html")) << "<p>";
   ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-  BoundSocket socket(at("sock"));
+  test::BoundSocket socket(at("sock"));
   ASSERT_TRUE(socket.bound());
   fs::create_directory(at("folder"));
   fs::create_symlink(at("pipe"), at("pipe-link"));

@@ -58,8 +58,7 @@ void AppSession::SetUp() {
   ASSERT_TRUE(x_->connected()) << "cannot connect to " << display_;
 }
 
-void AppSession::start_app(const std::vector<std::string>& env) {
-  int inspector = free_local_port();
+std::vector<std::string> AppSession::app_environment() const {
   std::vector<std::string> vars = {
       "DISPLAY=" + display_,
       "GDK_BACKEND=x11",
@@ -68,13 +67,19 @@ void AppSession::start_app(const std::vector<std::string>& env) {
       "XDG_CONFIG_HOME=" + (home() / "config").string(),
       "XDG_CACHE_HOME=" + (home() / "cache").string(),
       "NO_AT_BRIDGE=1",
-      // Xvfb has no GPU: WebKit's DMA-BUF renderer would take a second or more per first frame.
-      "WEBKIT_DISABLE_DMABUF_RENDERER=1",
-      // The remote inspector WebKitWebDriver drives the main view through.
-      "WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector),
   };
   // Without a session bus of the test, no bus is started for the application either.
   if (!getenv("DBUS_SESSION_BUS_ADDRESS")) vars.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+  return vars;
+}
+
+void AppSession::start_app(const std::vector<std::string>& env) {
+  int inspector = free_local_port();
+  std::vector<std::string> vars = app_environment();
+  // Xvfb has no GPU: WebKit's DMA-BUF renderer would take a second or more per first frame.
+  vars.push_back("WEBKIT_DISABLE_DMABUF_RENDERER=1");
+  // The remote inspector WebKitWebDriver drives the main view through.
+  vars.push_back("WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector));
   vars.insert(vars.end(), env.begin(), env.end());
   app_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{std::string(STAGEKEEPER_BINARY_DIR) + "/stagekeeper",

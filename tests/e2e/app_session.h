@@ -34,6 +34,11 @@ class AppSession : public ::testing::Test {
   // Runs `script` (an async function body; `done` is the callback) in the main page.
   nlohmann::json run_async(const std::string& script);
 
+  // The environment entries every start of the application gets: this fixture's display,
+  // home and data, config and cache folders, no accessibility bus, and no session bus when
+  // the test has none.
+  std::vector<std::string> app_environment() const;
+
   std::filesystem::path home() const { return home_.path(); }
   const std::string& display() const { return display_; }
   std::filesystem::path data_dir() const;

@@ -5,26 +5,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "core/file_write.h"
 #include "e2e/views_session.h"
+#include "fixtures/eventually.h"
+#include "fixtures/local_file.h"
 
 namespace sk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test::read_text;
 constexpr milliseconds kWait(20000);
 constexpr const char* kSiteId = "5d0c2a4e-7f1b-4c8a-9e3d-2b6f8a1c0e11";
 constexpr const char* kUser = "stage";
 constexpr const char* kPassword = "e2e-ftp-pass";
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class FilesAndEditor : public ViewsSession {
  protected:
@@ -109,12 +106,7 @@ class FilesAndEditor : public ViewsSession {
 
   // Waits (bounded) for `done` to hold on the disk.
   static bool eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(100));
-    }
-    return done();
+    return test::eventually(done, kWait, milliseconds(100));
   }
 
   fs::path local_, server_home_;

@@ -11,38 +11,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "core/file_write.h"
 #include "e2e/views_session.h"
 #include "e2e/x_clipboard.h"
+#include "fixtures/eventually.h"
 #include "fixtures/ftp_server.h"
+#include "fixtures/local_file.h"
 
 namespace sk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test::read_text;
 constexpr milliseconds kWait(20000);
 constexpr const char* kSiteId = "6e1d3b5f-8a2c-4d9b-8f4e-3c7a9b2d1f22";
 constexpr const char* kUser = "stage";
 constexpr const char* kPassword = "e2e-ftp-pass";
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Waits (bounded) for `done` to hold.
 bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + kWait;
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(milliseconds(100));
-  }
-  return done();
+  return test::eventually(done, kWait, milliseconds(100));
 }
 
 std::string row_at(const std::string& side, const std::string& rel) {

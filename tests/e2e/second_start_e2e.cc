@@ -1,13 +1,13 @@
 // The application started a second time on the same data folder, as a person does when the
 // window is hidden behind others: the new start hands over and ends, and the running
 // application's main window comes to the front. After the run the data folder is private.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <thread>
 
 #include "app/splash.h"
 #include "e2e/app_session.h"
+#include "fixtures/eventually.h"
+#include "fixtures/local_file.h"
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xlib.h>
 
@@ -51,17 +51,7 @@ class CoveringWindow {
 };
 
 bool eventually(const std::function<bool()>& condition, milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return true;
-}
-
-mode_t mode_of(const std::filesystem::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  return test::eventually(condition, timeout, milliseconds(50));
 }
 
 TEST_F(AppSession, ASecondStartHandsOverAndTheRunningMainWindowComesToTheFront) {
@@ -79,18 +69,8 @@ TEST_F(AppSession, ASecondStartHandsOverAndTheRunningMainWindowComesToTheFront) 
   ASSERT_TRUE(cover.ok());
   ASSERT_FALSE(cover.below(main_window)) << "the main window is still in front";
 
-  std::vector<std::string> vars = {
-      "DISPLAY=" + display(),
-      "GDK_BACKEND=x11",
-      "HOME=" + home().string(),
-      "XDG_DATA_HOME=" + (home() / "data").string(),
-      "XDG_CONFIG_HOME=" + (home() / "config").string(),
-      "XDG_CACHE_HOME=" + (home() / "cache").string(),
-      "NO_AT_BRIDGE=1",
-  };
-  if (!getenv("DBUS_SESSION_BUS_ADDRESS")) vars.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
   ChildProcess second({std::string(STAGEKEEPER_BINARY_DIR) + "/stagekeeper"},
-                      environment_with(vars), home() / "logs" / "second.log");
+                      environment_with(app_environment()), home() / "logs" / "second.log");
   ASSERT_GT(second.pid(), 0);
   const auto status = second.wait_exit(std::chrono::seconds(20));
   ASSERT_TRUE(status.has_value()) << "the second start did not end";
@@ -110,9 +90,9 @@ TEST_F(AppSession, ASecondStartHandsOverAndTheRunningMainWindowComesToTheFront) 
   auto closed = close_app();
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(*closed, 0);
-  EXPECT_EQ(mode_of(data_dir()), 0700u);
+  EXPECT_EQ(test::mode_of(data_dir()), 0700u);
   for (const char* file : {".window-state.json", "instance.lock"}) {
-    EXPECT_EQ(mode_of(data_dir() / file), 0600u) << file;
+    EXPECT_EQ(test::mode_of(data_dir() / file), 0600u) << file;
   }
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "instance.sock"));
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "e2e/app_session.h"
+#include "fixtures/eventually.h"
 
 namespace sk::e2e {
 namespace {
@@ -17,12 +18,7 @@ const MapRecord* first_map(const std::vector<MapRecord>& maps, int width, int he
 }
 
 bool eventually(const std::function<bool()>& condition, milliseconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return true;
+  return test::eventually(condition, timeout, milliseconds(50));
 }
 
 TEST_F(AppSession, SplashShowsFirstAndTheMainWindowFollowsNoEarlierThanTheMinimumSplashTime) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/x_keymap.h"
+
 namespace sk::e2e {
 namespace {
 
@@ -36,26 +38,15 @@ Result<std::string> property_text(Display* d, Window window, Atom property) {
 // A key code for `keysym`: its own, else a free one that is given the keysym.
 KeyCode code_for(Display* d, KeySym keysym) {
   if (KeyCode code = XKeysymToKeycode(d, keysym)) return code;
-  int min_code, max_code, per_code = 0;
-  XDisplayKeycodes(d, &min_code, &max_code);
-  KeySym* map = XGetKeyboardMapping(d, min_code, max_code - min_code + 1, &per_code);
-  if (!map) return 0;
-  int free_code = 0;
-  for (int code = max_code; code >= min_code && free_code == 0; --code) {
-    const KeySym* syms = map + (code - min_code) * per_code;
-    bool empty = true;
-    for (int k = 0; k < per_code; ++k) empty = empty && syms[k] == NoSymbol;
-    if (empty) free_code = code;
-  }
-  XFree(map);
-  if (free_code == 0) return 0;
-  std::vector<KeySym> syms(per_code, keysym);
-  XChangeKeyboardMapping(d, free_code, per_code, syms.data(), 1);
+  const FreeKeyCode spare = free_key_code(d);
+  if (spare.code == 0) return 0;
+  std::vector<KeySym> syms(spare.syms_per_code, keysym);
+  XChangeKeyboardMapping(d, spare.code, spare.syms_per_code, syms.data(), 1);
   XSync(d, False);
   // The application reads the new layout when the server's notice of it arrives; a key
   // pressed before then would still be read with the old one.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return static_cast<KeyCode>(free_code);
+  return static_cast<KeyCode>(spare.code);
 }
 
 }  // namespace

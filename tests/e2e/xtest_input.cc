@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "e2e/x_keymap.h"
+
 namespace sk::e2e {
 namespace {
 
@@ -57,27 +59,15 @@ bool XTestInput::click(int x, int y, unsigned button) {
 
 bool XTestInput::add_keys_for(const std::string& text) {
   if (!display_) return false;
-  int min_code, max_code;
-  XDisplayKeycodes(display_, &min_code, &max_code);
   bool changed = false;
   for (unsigned cp : code_points(text)) {
     if (cp < 0x80 || XKeysymToKeycode(display_, keysym_of(cp)) != 0) continue;
-    int per_code = 0;
-    KeySym* map = XGetKeyboardMapping(display_, min_code, max_code - min_code + 1, &per_code);
-    if (!map) return changed;
-    int free_code = 0;
-    for (int code = max_code; code >= min_code && free_code == 0; --code) {
-      const KeySym* syms = map + (code - min_code) * per_code;
-      bool empty = true;
-      for (int k = 0; k < per_code; ++k) empty = empty && syms[k] == NoSymbol;
-      if (empty) free_code = code;
-    }
-    XFree(map);
-    if (free_code == 0) return changed;
-    std::vector<KeySym> syms(per_code, NoSymbol);
+    const FreeKeyCode spare = free_key_code(display_);
+    if (spare.code == 0) return changed;
+    std::vector<KeySym> syms(spare.syms_per_code, NoSymbol);
     syms[0] = keysym_of(cp);
-    if (per_code > 1) syms[1] = keysym_of(cp);
-    XChangeKeyboardMapping(display_, free_code, per_code, syms.data(), 1);
+    if (spare.syms_per_code > 1) syms[1] = keysym_of(cp);
+    XChangeKeyboardMapping(display_, spare.code, spare.syms_per_code, syms.data(), 1);
     XSync(display_, False);
     changed = true;
   }

@@ -21,11 +21,8 @@ using Lines = std::vector<std::string>;
 class ConnectFake : public ::testing::Test {
  protected:
   ConnectFake() {
-    site_.id = "site-1";
-    site_.host = "127.0.0.1";
-    site_.port = fake_.port();
+    site_ = fake_.site("site-1");
     site_.user = "webuser";
-    site_.passive = true;
   }
 
   // Connects and answers the error text, or "ok".

@@ -40,10 +40,7 @@ class DataFake : public ::testing::Test {
  protected:
   // A logged-in session on the fake server; its login lines are left out of Commands().
   std::unique_ptr<FtpSession> Session(bool passive) {
-    Site site;
-    site.host = "127.0.0.1";
-    site.port = fake_.port();
-    site.user = "u";
+    Site site = fake_.site();
     site.passive = passive;
     auto conn = ftp_connect(site, std::string("pw"), *store_);
     EXPECT_TRUE(conn.ok()) << conn.error();

@@ -19,11 +19,7 @@ class FakeSessionTest : public ::testing::Test {
   using Lines = std::vector<std::string>;
 
   void SetUp() override {
-    Site site;
-    site.host = "127.0.0.1";
-    site.port = fake_.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = fake_.site();
     auto conn = ftp_connect(site, std::string("pw"), *store_);
     ASSERT_TRUE(conn.ok()) << conn.error();
     conn_ = std::move(conn).value();

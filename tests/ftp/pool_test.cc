@@ -35,11 +35,7 @@ class PoolTest : public ::testing::Test {
  protected:
   PoolTest() {
     pools_.clock = clock_;
-    site_.id = "site-p";
-    site_.host = "127.0.0.1";
-    site_.port = fake_.port();
-    site_.user = "u";
-    site_.passive = true;
+    site_ = fake_.site("site-p");
     EXPECT_TRUE(store_password(*store_, site_.id, "pw").ok());
   }
 

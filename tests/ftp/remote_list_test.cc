@@ -201,11 +201,7 @@ TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
     SCOPED_TRACE(row.why);
     FakeFtpServer fake;
     fake.set_endless_listing("/big", row.line);
-    Site site;
-    site.host = "127.0.0.1";
-    site.port = fake.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = fake.site();
     auto store = make_memory_store();
     auto conn = ftp_connect(site, std::string("pw"), *store);
     ASSERT_TRUE(conn.ok()) << conn.error();

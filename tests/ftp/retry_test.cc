@@ -25,11 +25,7 @@ class RetryTest : public ::testing::Test {
  protected:
   RetryTest() {
     pools_.clock = clock_;
-    site_.id = "site-r";
-    site_.host = "127.0.0.1";
-    site_.port = fake_.port();
-    site_.user = "u";
-    site_.passive = true;
+    site_ = fake_.site("site-r");
   }
 
   // The operation under test: DELE of one file, answering the reply text.

@@ -58,12 +58,7 @@ std::string meet_the_silence(SilentAt at, const Site& site, CredentialStore& sto
 TEST(SilentServer, TheReplyAfterATransferIsBoundLikeAnyOther) {
   test::FakeFtpServer fake;
   fake.on("RETR", [](test::FakeFtpConn& c, const std::string&) { c.transfer("hello", ""); });
-  Site site;
-  site.id = "s";
-  site.host = "127.0.0.1";
-  site.port = fake.port();
-  site.user = "u";
-  site.passive = true;
+  Site site = fake.site("s");
   auto store = make_memory_store();
   IoWait wait;
   wait.idle = kShortIdle;

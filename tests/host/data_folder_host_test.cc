@@ -6,18 +6,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <thread>
 
 #include "core/file_write.h"
 #include "fixtures/ftp_server.h"
 #include "fixtures/host_process.h"
+#include "fixtures/host_site.h"
+#include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
 
 extern char** environ;
@@ -104,18 +104,6 @@ TEST(HostDataFolder, ASecondHostOnTheFolderRefusesAndTheFirstKeepsWorking) {
   EXPECT_EQ(next.finish(), 0);
 }
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-void put(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  struct timeval times[2] = {{1672876800, 0}, {1672876800, 0}};
-  ::utimes(path.c_str(), times);
-}
-
 // Restores the umask the test changed.
 struct UmaskGuard {
   explicit UmaskGuard(mode_t mask) : old(::umask(mask)) {}
@@ -128,39 +116,28 @@ TEST(HostDataFolder, TheFolderAndEveryFileWrittenInItArePrivateAfterARun) {
   ASSERT_TRUE(server.running()) << server.error();
   test::TempDir xdg, local;
   const fs::path data = xdg.path() / STAGEKEEPER_IDENTIFIER;
-  put(local.path() / "same.txt", "same");
-  put(server.home() / "same.txt", "same");
+  test::put_dated(local.path() / "same.txt", "same");
+  test::put_dated(server.home() / "same.txt", "same");
 
   // The host inherits a umask that keeps nothing from others.
   std::optional<UmaskGuard> open_umask(std::in_place, 0);
   test::HostProcess host({"XDG_DATA_HOME=" + xdg.path().string()});
   open_umask.reset();
-  const json site = {{"site",
-                      {{"id", "m-1"},
-                       {"host", "127.0.0.1"},
-                       {"port", server.port()},
-                       {"user", server.options().user},
-                       {"passive", true},
-                       {"localPath", local.path().string()}}},
-                     {"password", server.options().password}};
-  for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
-           {"site_save", site},
-           {"sync_mark_same", {{"siteId", "m-1"}, {"rels", {"same.txt"}}}},
-           {"lang_template", {{"strings", {"Abbrechen"}}}}}) {
-    auto answer = host.call(cmd, args.dump());
-    ASSERT_TRUE(answer && answer->contains("ok"))
-        << cmd << ": " << (answer ? answer->dump() : "no answer");
-  }
+  const json site = test::host_site("m-1", server, local.path());
+  ASSERT_NO_FATAL_FAILURE(
+      test::call_all_ok(host, {{"site_save", site},
+                               {"sync_mark_same", {{"siteId", "m-1"}, {"rels", {"same.txt"}}}},
+                               {"lang_template", {{"strings", {"Abbrechen"}}}}}));
   ASSERT_EQ(host.finish(), 0);
 
-  EXPECT_EQ(mode_of(data), 0700u);
+  EXPECT_EQ(test::mode_of(data), 0700u);
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(data)) {
     const std::string rel = fs::relative(e.path(), data).string();
     if (e.is_directory()) {
-      EXPECT_EQ(mode_of(e.path()), 0700u) << rel;
+      EXPECT_EQ(test::mode_of(e.path()), 0700u) << rel;
     } else {
-      EXPECT_EQ(mode_of(e.path()), 0600u) << rel;
+      EXPECT_EQ(test::mode_of(e.path()), 0600u) << rel;
       files.push_back(rel);
     }
   }

@@ -1,15 +1,15 @@
 // Comparison, sync apply, mark same, copy and drop through the headless host, exactly as the
 // page sends them: the answers and the printed "progress" and "job" events.
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/host_process.h"
+#include "fixtures/host_site.h"
+#include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -18,26 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-void put(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  struct timeval times[2] = {{1672876800, 0}, {1672876800, 0}};  // 2023-01-05 00:00 UTC
-  ::utimes(path.c_str(), times);
-}
-
 class HostSync : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.running()) << server.error();
-    const json site = {{"site",
-                        {{"id", "h-1"},
-                         {"name", "Kunde"},
-                         {"host", "127.0.0.1"},
-                         {"port", server.port()},
-                         {"user", server.options().user},
-                         {"passive", true},
-                         {"localPath", local.path().string()}}},
-                       {"password", server.options().password}};
+    json site = test::host_site("h-1", server, local.path());
+    site["site"]["name"] = "Kunde";
     auto saved = host.call("site_save", site.dump());
     ASSERT_TRUE(saved && saved->contains("ok")) << (saved ? saved->dump() : "no answer");
   }
@@ -78,10 +64,10 @@ class HostSync : public ::testing::Test {
 };
 
 TEST_F(HostSync, CompareApplyMarkCopyAndDropAnswerAndReport) {
-  put(local.path() / "new.txt", "new");
-  put(server.home() / "img" / "logo.png", "png");
-  put(local.path() / "differs.txt", "local");
-  put(server.home() / "differs.txt", "remote!");
+  test::put_dated(local.path() / "new.txt", "new");
+  test::put_dated(server.home() / "img" / "logo.png", "png");
+  test::put_dated(local.path() / "differs.txt", "local");
+  test::put_dated(server.home() / "differs.txt", "remote!");
 
   const json rows = ok("sync_compare", {{"siteId", "h-1"}, {"rel", nullptr}});
   ASSERT_EQ(rows.size(), 3u) << rows.dump();
@@ -112,7 +98,7 @@ TEST_F(HostSync, CompareApplyMarkCopyAndDropAnswerAndReport) {
   EXPECT_EQ(job_end(copy)["label"], "Kopieren: new.txt");
   EXPECT_TRUE(fs::exists(local.path() / "new - Kopie.txt"));
 
-  put(desktop.path() / "dropped.txt", "d");
+  test::put_dated(desktop.path() / "dropped.txt", "d");
   const json drop = ok("drop_paths", {{"siteId", "h-1"},
                                       {"paths", {(desktop.path() / "dropped.txt").string()}},
                                       {"side", "remote"},

@@ -139,12 +139,7 @@ TEST_F(JobEngine, RunsAsManyWorkersAsTheSiteAllowsAtMostTen) {
        std::vector<std::pair<uint8_t, size_t>>{{0, 4}, {12, 10}, {1, 1}}) {
     release = false;
     size_t peak = 0;
-    Site site;
-    site.id = "s-" + std::to_string(connections);
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s-" + std::to_string(connections));
     site.connections = connections;
     jobs.add_site(site, "pw");
     site.localPath = jobs.local.path().string();

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "fixtures/eventually.h"
 #include "fixtures/ftp_server.h"
 #include "job_fixture.h"
 
@@ -27,12 +28,7 @@ const std::string kSlow(4 * kRate, 's');  // two seconds or more on the wire
 
 // Waits up to 20 s for `done`, polling every 10 ms.
 bool wait_for(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+  return test::eventually(done, std::chrono::seconds(20), std::chrono::milliseconds(10));
 }
 
 time_t mtime_of(const fs::path& path) {

@@ -25,12 +25,7 @@ class TransferProtocol : public ::testing::Test {
  protected:
   // Stores the site "s-1" on the fake server and answers it as the jobs see it.
   Site add_site(uint8_t connections) {
-    Site site;
-    site.id = "s-1";
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s-1");
     site.connections = connections;
     jobs.add_site(site, "pw");
     site.localPath = jobs.local.path().string();

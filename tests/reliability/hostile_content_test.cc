@@ -6,11 +6,8 @@
 // figures on a "[figures]" line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
-#include <cstdio>
 #include <future>
 #include <iostream>
 #include <set>
@@ -18,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/unique_fd.h"
+#include "fixtures/bound_socket.h"
 #include "fixtures/ftp_server_fake.h"
 #include "git/git_helpers.h"
 #include "jobs/job_fixture.h"
@@ -64,12 +61,7 @@ class HostileContent : public ::testing::Test {
   HostileContent() {
     write_file_at(outer.path() / "outside.txt", "outside");
     fs::create_directories(site_dir);
-    Site site;
-    site.id = "s";
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s");
     site.remotePath = "/site";
     site.localPath = site_dir.string();
     jobs.add_site(site, "pw");
@@ -125,12 +117,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
   EXPECT_EQ((*climbing)["errors"], nlohmann::json::array({"Invalid argument (os error 22)"}));
   // A site whose remote folder is a file: its rel "" would name the site folder itself, and
   // the partial file would lie beside it.
-  Site file_site;
-  file_site.id = "f";
-  file_site.host = "127.0.0.1";
-  file_site.port = server.port();
-  file_site.user = "u";
-  file_site.passive = true;
+  Site file_site = server.site("f");
   file_site.remotePath = "/site/C:";
   file_site.localPath = (outer.path() / "file-site").string();
   jobs.add_site(file_site, "pw");
@@ -162,26 +149,10 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
             << escaped << std::endl;
 }
 
-// A socket bound at a path, closed with the object.
-class BoundSocket {
- public:
-  explicit BoundSocket(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    bound_ = ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  bool bound() const { return bound_; }
-
- private:
-  UniqueFd fd_;
-  bool bound_ = false;
-};
-
 TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits) {
   write_file_at(site_dir / "page.html", "<p>");
   ASSERT_EQ(::mkfifo((site_dir / "pipe.html").c_str(), 0600), 0);
-  BoundSocket socket(site_dir / "sock.html");
+  test::BoundSocket socket(site_dir / "sock.html");
   ASSERT_TRUE(socket.bound());
   fs::create_symlink("/dev/zero", site_dir / "zero.html");
   fs::create_symlink(site_dir / "pipe.html", site_dir / "pipe-link.html");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "fixtures/eventually.h"
 #include "fixtures/ftp_server_fake.h"
 #include "fixtures/host_process.h"
 #include "jobs/job_fixture.h"
@@ -36,12 +37,7 @@ constexpr uint64_t kSlack = uint64_t(1) << 20;  // block rounding of the file sy
 const std::string kTrickle(100, 't');           // what the hostile server sends
 
 bool wait_for(const std::function<bool()>& done, std::chrono::seconds bound) {
-  const auto deadline = Clock::now() + bound;
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+  return test::eventually(done, bound, std::chrono::milliseconds(10));
 }
 
 // The disk a file holds, in bytes; 0 when it is missing.
@@ -80,12 +76,7 @@ struct Trickle {
 class HostileDownloads : public ::testing::Test {
  protected:
   void add_site() {
-    Site site;
-    site.id = "s-1";
-    site.host = "127.0.0.1";
-    site.port = server.port();
-    site.user = "u";
-    site.passive = true;
+    Site site = server.site("s-1");
     site.connections = 2;
     site.localPath = site_dir().string();
     jobs.add_site(site, "pw");

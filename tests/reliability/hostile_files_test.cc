@@ -4,17 +4,16 @@
 // and a data folder left open to others by an earlier run is private again after the next.
 // Each case prints its figures on a "[figures]" line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/host_process.h"
+#include "fixtures/host_site.h"
+#include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -25,26 +24,9 @@ using json = nlohmann::json;
 
 constexpr const char* kOutside = "OUTSIDE-UNCHANGED";
 
-void put(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  struct timeval times[2] = {{1672876800, 0}, {1672876800, 0}};
-  ::utimes(path.c_str(), times);
-}
-
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool is_link(const fs::path& p) {
   std::error_code ec;
   return fs::is_symlink(fs::symlink_status(p, ec));
-}
-
-mode_t mode_of(const fs::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 // One writer: the command, and the file it writes in its folder ("data/…" below the data
@@ -104,16 +86,16 @@ class HostileFiles : public ::testing::TestWithParam<Writer> {
 TEST_P(HostileFiles, LinksPlantedAtTemporaryNamesAreNeverWrittenThrough) {
   ASSERT_TRUE(server.running()) << server.error();
   const Writer& w = GetParam();
-  put(local.path() / "keep.txt", "keep");
-  put(server.home() / "keep.txt", "keep");
-  put(local.path() / "page.html", "alt");
+  test::put_dated(local.path() / "keep.txt", "keep");
+  test::put_dated(server.home() / "keep.txt", "keep");
+  test::put_dated(local.path() / "page.html", "alt");
   const fs::path folder = folder_of(w.folder);
   fs::create_directories(folder);
   // Every other planted link points at a file outside; the rest at outside names that a write
   // through them would create.
   std::vector<fs::path> planted, dangling;
   const fs::path victim = outside.path() / "victim";
-  put(victim, kOutside);
+  test::put_dated(victim, kOutside);
   int n = 0;
   for (const std::string& name : guessable_names(w.file)) {
     const fs::path to = n++ % 2 == 0 ? victim : outside.path() / ("created-" + std::to_string(n));
@@ -123,14 +105,7 @@ TEST_P(HostileFiles, LinksPlantedAtTemporaryNamesAreNeverWrittenThrough) {
   }
 
   test::HostProcess host({"XDG_DATA_HOME=" + xdg.path().string()});
-  const json site = {{"site",
-                      {{"id", "h-1"},
-                       {"host", "127.0.0.1"},
-                       {"port", server.port()},
-                       {"user", server.options().user},
-                       {"passive", true},
-                       {"localPath", local.path().string()}}},
-                     {"password", server.options().password}};
+  const json site = test::host_site("h-1", server, local.path());
   auto saved = host.call("site_save", site.dump());
   ASSERT_TRUE(saved && saved->contains("ok")) << (saved ? saved->dump() : "no answer");
   for (int round = 0; round < 3; ++round) {
@@ -140,13 +115,13 @@ TEST_P(HostileFiles, LinksPlantedAtTemporaryNamesAreNeverWrittenThrough) {
   ASSERT_EQ(host.finish(), 0);  // after every job has ended
 
   int written_through = 0;
-  if (text_of(victim) != kOutside) ++written_through;
+  if (test::read_text(victim) != kOutside) ++written_through;
   for (const fs::path& p : dangling) written_through += fs::exists(p) ? 1 : 0;
   EXPECT_EQ(written_through, 0);
   for (const fs::path& p : planted) EXPECT_TRUE(is_link(p)) << p << " was replaced";
   const fs::path target = folder / w.file;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << target;
-  EXPECT_FALSE(text_of(target).empty()) << target;
+  EXPECT_FALSE(test::read_text(target).empty()) << target;
   std::cout << "[figures] hostile files " << w.name << ": planted links " << planted.size()
             << ", refused " << planted.size() - written_through << ", written through "
             << written_through << std::endl;
@@ -165,41 +140,30 @@ TEST(HostileFolder, ADataFolderOpenToOthersIsPrivateAfterTheNextRun) {
   test::TempDir xdg, local;
   const fs::path data = xdg.path() / STAGEKEEPER_IDENTIFIER;
   // What an earlier run left: every folder and file readable (some writable) by others.
-  put(data / "sites.json", "[]");
-  put(data / "sync" / "h-1.json", "{}");
-  put(data / "lang" / "template.json.txt", "{}");
-  put(data / "instance.lock", "");
+  test::put_dated(data / "sites.json", "[]");
+  test::put_dated(data / "sync" / "h-1.json", "{}");
+  test::put_dated(data / "lang" / "template.json.txt", "{}");
+  test::put_dated(data / "instance.lock", "");
   for (const char* folder : {"", "sync", "lang"}) fs::permissions(data / folder, fs::perms(0777));
   for (const char* file :
        {"sites.json", "sync/h-1.json", "lang/template.json.txt", "instance.lock"}) {
     fs::permissions(data / file, fs::perms(0666));
   }
-  put(local.path() / "keep.txt", "keep");
-  put(server.home() / "keep.txt", "keep");
+  test::put_dated(local.path() / "keep.txt", "keep");
+  test::put_dated(server.home() / "keep.txt", "keep");
 
   test::HostProcess host({"XDG_DATA_HOME=" + xdg.path().string()});
-  const json site = {{"site",
-                      {{"id", "h-1"},
-                       {"host", "127.0.0.1"},
-                       {"port", server.port()},
-                       {"user", server.options().user},
-                       {"passive", true},
-                       {"localPath", local.path().string()}}},
-                     {"password", server.options().password}};
-  for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
-           {"site_save", site},
-           {"sync_mark_same", {{"siteId", "h-1"}, {"rels", {"keep.txt"}}}},
-           {"lang_template", {{"strings", {"Abbrechen"}}}}}) {
-    auto answer = host.call(cmd, args.dump());
-    ASSERT_TRUE(answer && answer->contains("ok"))
-        << cmd << ": " << (answer ? answer->dump() : "no answer");
-  }
+  const json site = test::host_site("h-1", server, local.path());
+  ASSERT_NO_FATAL_FAILURE(
+      test::call_all_ok(host, {{"site_save", site},
+                               {"sync_mark_same", {{"siteId", "h-1"}, {"rels", {"keep.txt"}}}},
+                               {"lang_template", {{"strings", {"Abbrechen"}}}}}));
   ASSERT_EQ(host.finish(), 0);
 
   int folders = 1, files = 0, open = 0;
-  if ((mode_of(data) & 077) != 0) ++open;
+  if ((test::mode_of(data) & 077) != 0) ++open;
   for (const auto& e : fs::recursive_directory_iterator(data)) {
-    const mode_t mode = mode_of(e.path());
+    const mode_t mode = test::mode_of(e.path());
     ++(e.is_directory() ? folders : files);
     if ((mode & 077) != 0) {
       ++open;
