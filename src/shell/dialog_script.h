@@ -17,9 +17,9 @@
 namespace sk {
 
 struct DialogQuestion {
-  std::string kind;  // "open", "save", "confirm" or "message"
+  std::string kind;  // "open", "save", "confirm", "message" or "colour"
   std::string title;
-  std::string text;  // the message, or the default path of a file dialog
+  std::string text;  // the message, the default path of a file dialog, or the current colour
 };
 
 class DialogScript {

@@ -130,6 +130,11 @@ void Dialogs::message(GtkWindow* parent, const MessageOptions& options,
   message_box(parent, options, /*with_cancel=*/false, [done = std::move(done)](bool) { done(); });
 }
 
+std::optional<nlohmann::json> Dialogs::scripted_answer(const DialogQuestion& question) {
+  if (!script_) return std::nullopt;
+  return script_->answer(question);
+}
+
 void Dialogs::message_box(GtkWindow* parent, const MessageOptions& options, bool with_cancel,
                           std::function<void(bool)> done) {
   if (script_) {

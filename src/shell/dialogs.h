@@ -47,6 +47,9 @@ class Dialogs {
   // Answers true only when OK was chosen.
   void confirm(GtkWindow* parent, const MessageOptions& options, std::function<void(bool)> done);
   void message(GtkWindow* parent, const MessageOptions& options, std::function<void()> done);
+  // The test script's answer to `question`; none in a normal start, where the caller shows
+  // the toolkit's own dialog.
+  std::optional<nlohmann::json> scripted_answer(const DialogQuestion& question);
 
  private:
   void file_dialog(GtkWindow* parent, GtkFileChooserAction action, const FileDialogOptions& options,

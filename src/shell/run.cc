@@ -15,6 +15,7 @@
 #include "app/splash.h"
 #include "app/startup_state.h"
 #include "shell/automation.h"
+#include "shell/colour_chooser.h"
 #include "shell/command_channel.h"
 #include "shell/context.h"
 #include "shell/dialog_script.h"
@@ -164,6 +165,7 @@ void run(int argc, char** argv) {
       attach_drag_drop(w.view, windows.get());
       attach_page_close(w.view, w.window, &services.dialogs());
       attach_page_chords(w.view);
+      attach_colour_chooser(w.view, &services.dialogs());
     } else {
       refuse_drops(w.view);
     }

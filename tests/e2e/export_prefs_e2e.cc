@@ -150,7 +150,7 @@ TEST_F(ExportAndPrefs, TemplateListsThePageTextsInTheLanguageFolder) {
 }
 
 TEST_F(ExportAndPrefs, CustomColoursStartFromTheDarkPaletteAndTakeTheLightOneOnRequest) {
-  start_page();
+  start_page(nlohmann::json::array({"#123456"}));
   set_up_master();
   click(".tabs > button.app-prefs:not(.master-lock)");
   click(".prefs-theme input[value=custom]");
@@ -159,14 +159,12 @@ TEST_F(ExportAndPrefs, CustomColoursStartFromTheDarkPaletteAndTakeTheLightOneOnR
   EXPECT_EQ(when("document.querySelector('.color-grid input[name=bg]').value === '#ffffff' && "
                  "document.documentElement.style.getPropertyValue('--bg')"),
             "#ffffff");
-  // A colour field opens the toolkit's colour picker, a window of its own that input actions
-  // cannot reach (and WebKitWebDriver's own typing leaves such a field alone): the value comes
-  // the way the picker hands it over, as the field's input event.
-  js("const e = document.querySelector('.color-grid input[name=accent]'); e.value = '#123456';"
-     " e.dispatchEvent(new Event('input', {bubbles: true})); return true;");
+  // The colour field's picker is the toolkit's own window; the dialog script answers it.
+  click(".color-grid input[name=accent]");
   EXPECT_EQ(when("JSON.parse(localStorage.getItem('layout:prefs')).custom.accent === '#123456' && "
                  "document.documentElement.style.getPropertyValue('--accent')"),
             "#123456");
+  EXPECT_NE(dialog_log().find(R"("kind":"colour")"), std::string::npos) << dialog_log();
 }
 
 TEST_F(ExportAndPrefs, UpdateNoteNamesTheServiceHostAndTheChoiceIsStored) {
