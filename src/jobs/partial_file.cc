@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "core/file_write.h"
 #include "core/os_error.h"
 
 namespace sk {
@@ -17,9 +18,7 @@ Result<UniqueFd> create_partial_file(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
   }
-  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return last_os_error();
-  return file;
+  return create_new_file(path, 0666);
 }
 
 void reserve_ahead(DiskReservation& r, uint64_t written) {
