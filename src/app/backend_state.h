@@ -1,6 +1,7 @@
 // BackendState: the one shared value of the back end. Copies share every part; each part has
 // its own lock and no operation holds two of them at once. Built once at start-up and handed
-// to every command as "state"; job threads hold copies.
+// to every command as "state"; the parts a job works with are its JobState, which job threads
+// copy.
 #pragma once
 
 #include <chrono>
@@ -10,8 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "ftp/pools.h"
-#include "jobs/registry.h"
+#include "jobs/job_state.h"
 #include "master/master_state.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
@@ -26,14 +26,10 @@ struct SiteList {
   bool set_aside_file = false;  // guarded by lock
 };
 
-struct BackendState {
-  std::filesystem::path data_dir;
+// The job parts (data folder, pools, jobs, history lock, secrets) come from JobState.
+struct BackendState : JobState {
   std::shared_ptr<SiteList> sites;
-  std::shared_ptr<FtpPools> pools;
-  std::shared_ptr<JobRegistry> jobs;
-  std::shared_ptr<std::mutex> history_lock;  // serialises each sync-history rewrite
   std::shared_ptr<MasterState> master;
-  std::shared_ptr<CredentialStore> secrets;  // the keyring in the product, a fake in unit tests
 };
 
 // A state with the given folder, list and store, and every other part fresh and empty.

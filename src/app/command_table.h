@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_handle.h"
 #include "app/command_args.h"
+#include "core/app_handle.h"
 #include "core/json_writer.h"
 #include "core/result.h"
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_handle.h"
 #include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "core/result.h"
 
 namespace sk {

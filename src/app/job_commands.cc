@@ -11,7 +11,7 @@
 namespace sk {
 namespace {
 
-using StartTransfer = uint64_t (*)(const AppHandle&, const BackendState&, Site,
+using StartTransfer = uint64_t (*)(const AppHandle&, const JobState&, Site,
                                    std::vector<std::string>);
 
 // The common body of upload and download: the site, its usable folder, rels without NUL.

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/app_handle.h"
 #include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "core/result.h"
 #include "secrets/credential_store.h"
 

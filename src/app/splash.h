@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_handle.h"
+#include "core/app_handle.h"
 
 namespace sk {
 

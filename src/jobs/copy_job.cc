@@ -166,7 +166,7 @@ ScanStep copy_scan_step(CopyRequest request) {
   };
 }
 
-uint64_t start_copy_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_copy_job(const AppHandle& app, const JobState& state, Site site,
                         CopyRequest request) {
   std::vector<std::string> rels;
   for (const CopyItem& item : request.items) rels.push_back(item.rel);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_state.h"
 #include "jobs/request_records.h"
 #include "sites/site.h"
 
@@ -33,7 +33,7 @@ const char* copy_label(const CopyRequest& request);
 ScanStep copy_scan_step(CopyRequest request);
 
 // Starts the job for an already found site, titled job_title(label, the items' rels).
-uint64_t start_copy_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_copy_job(const AppHandle& app, const JobState& state, Site site,
                         CopyRequest request);
 
 }  // namespace sk

@@ -121,7 +121,7 @@ ScanStep drop_scan_step(DropRequest request) {
   };
 }
 
-uint64_t start_drop_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_drop_job(const AppHandle& app, const JobState& state, Site site,
                         DropRequest request) {
   std::vector<std::string> names;
   for (const std::string& path : request.paths) names.push_back(drop_title_name(path));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_state.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -46,7 +46,7 @@ ScanStep drop_scan_step(DropRequest request);
 
 // Starts the job for an already found site, titled job_title("Hochladen" or "Kopieren", the
 // last component of each path); answers its id.
-uint64_t start_drop_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_drop_job(const AppHandle& app, const JobState& state, Site site,
                         DropRequest request);
 
 }  // namespace sk

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "jobs/job_control.h"
 #include "jobs/job_progress.h"
 #include "jobs/job_queue.h"
+#include "jobs/job_state.h"
 #include "jobs/sync_history.h"
 #include "sites/site.h"
 
@@ -36,7 +36,7 @@ struct HistoryList {
 
 struct JobContext {
   AppHandle app;
-  BackendState state;
+  JobState state;
   Site site;
   std::shared_ptr<JobControl> control;
   ProgressRecord progress;

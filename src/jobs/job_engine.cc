@@ -142,7 +142,7 @@ void end_unstarted_job(const AppHandle& app, const Site& site, const std::string
 
 }  // namespace
 
-uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
+uint64_t start_job(const AppHandle& app, const JobState& state, Site site, std::string title,
                    ScanStep scan) {
   const uint64_t id = state.jobs->next_id();
   auto control = std::make_shared<JobControl>();
@@ -161,7 +161,7 @@ uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, s
   return id;
 }
 
-void run_job(const AppHandle& app, const BackendState& state, const Site& site,
+void run_job(const AppHandle& app, const JobState& state, const Site& site,
              const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
              const ScanStep& scan) {
   guarded([&] {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "core/result.h"
 #include "jobs/job_context.h"
+#include "jobs/job_state.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -27,11 +27,11 @@ inline constexpr int kTickMillis = 250;
 
 // Takes the next id, registers a fresh JobControl and starts run_job on a thread of its own,
 // which nobody joins. Answers the id.
-uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
+uint64_t start_job(const AppHandle& app, const JobState& state, Site site, std::string title,
                    ScanStep scan);
 
 // Runs a whole job on the calling thread and removes it from the registry at the end.
-void run_job(const AppHandle& app, const BackendState& state, const Site& site,
+void run_job(const AppHandle& app, const JobState& state, const Site& site,
              const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
              const ScanStep& scan);
 

@@ -6,7 +6,7 @@
 
 namespace sk {
 
-Status run_job_attempts(const BackendState& state, const Site& site, JobControl& control,
+Status run_job_attempts(const JobState& state, const Site& site, JobControl& control,
                         const std::function<FtpStatus(PooledConn&)>& attempt) {
   FtpPools& pools = *state.pools;
   std::string last_error;

@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "app/backend_state.h"
 #include "core/result.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
 #include "jobs/job_control.h"
+#include "jobs/job_state.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -23,7 +23,7 @@ namespace sk {
 // "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
 // failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and
 // tries again, answering the last failure's text after the third attempt.
-Status run_job_attempts(const BackendState& state, const Site& site, JobControl& control,
+Status run_job_attempts(const JobState& state, const Site& site, JobControl& control,
                         const std::function<FtpStatus(PooledConn&)>& attempt);
 
 }  // namespace sk

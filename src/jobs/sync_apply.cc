@@ -53,7 +53,7 @@ ScanStep sync_scan_step(SyncRequest request) {
   };
 }
 
-uint64_t start_sync_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_sync_job(const AppHandle& app, const JobState& state, Site site,
                         SyncRequest request) {
   std::string title = sync_job_title(request);
   return start_job(app, state, std::move(site), std::move(title),

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_state.h"
 #include "jobs/request_records.h"
 #include "sites/site.h"
 
@@ -32,7 +32,7 @@ std::string sync_job_title(const SyncRequest& request);
 ScanStep sync_scan_step(SyncRequest request);
 
 // Starts the job for an already found site; answers its id.
-uint64_t start_sync_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_sync_job(const AppHandle& app, const JobState& state, Site site,
                         SyncRequest request);
 
 }  // namespace sk

@@ -68,14 +68,14 @@ ScanStep download_scan_step(std::vector<std::string> rels) {
   };
 }
 
-uint64_t start_upload_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_upload_job(const AppHandle& app, const JobState& state, Site site,
                           std::vector<std::string> rels) {
   std::string title = job_title(kUploadLabel, rels);
   return start_job(app, state, std::move(site), std::move(title),
                    upload_scan_step(std::move(rels)));
 }
 
-uint64_t start_download_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_download_job(const AppHandle& app, const JobState& state, Site site,
                             std::vector<std::string> rels) {
   std::string title = job_title(kDownloadLabel, rels);
   return start_job(app, state, std::move(site), std::move(title),

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_state.h"
 #include "sites/site.h"
 
 namespace sk {
@@ -22,9 +22,9 @@ ScanStep upload_scan_step(std::vector<std::string> rels);
 ScanStep download_scan_step(std::vector<std::string> rels);
 
 // Starts the job for an already found site, titled job_title(label, rels); answers its id.
-uint64_t start_upload_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_upload_job(const AppHandle& app, const JobState& state, Site site,
                           std::vector<std::string> rels);
-uint64_t start_download_job(const AppHandle& app, const BackendState& state, Site site,
+uint64_t start_download_job(const AppHandle& app, const JobState& state, Site site,
                             std::vector<std::string> rels);
 
 }  // namespace sk

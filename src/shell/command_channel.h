@@ -10,8 +10,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/app_handle.h"
 #include "app/backend_state.h"
+#include "core/app_handle.h"
 #include "shell/shell_services.h"
 #include "shell/shell_windows.h"
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_handle.h"
 #include "app/backend_state.h"
 #include "app/dispatcher.h"
+#include "core/app_handle.h"
 
 namespace sk {
 

@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/app_handle.h"
+#include "core/app_handle.h"
 
 namespace sk {
 
