@@ -27,16 +27,24 @@ bool debug_log_enabled();
 // reach a terminal raw.
 void write_debug_log(std::string_view text, const std::source_location& where);
 
-// One line with a fixed text, when the log is on.
+// One line with a fixed text, when the log is on. Never throws: a line that cannot be
+// built (out of memory) is left out, so destructors and catch blocks may log.
 inline void debug_log(std::string_view text,
-                      std::source_location where = std::source_location::current()) {
-  if (debug_log_enabled()) write_debug_log(text, where);
+                      std::source_location where = std::source_location::current()) noexcept {
+  try {
+    if (debug_log_enabled()) write_debug_log(text, where);
+  } catch (...) {
+  }
 }
 
-// One line whose text `make_text` builds only when the log is on.
+// One line whose text `make_text` builds only when the log is on; never throws either.
 template <std::invocable MakeText>
-void debug_log(MakeText&& make_text, std::source_location where = std::source_location::current()) {
-  if (debug_log_enabled()) write_debug_log(make_text(), where);
+void debug_log(MakeText&& make_text,
+               std::source_location where = std::source_location::current()) noexcept {
+  try {
+    if (debug_log_enabled()) write_debug_log(make_text(), where);
+  } catch (...) {
+  }
 }
 
 }  // namespace sk
