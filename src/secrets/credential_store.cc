@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/debug_log.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "secrets/wipe.h"
@@ -103,7 +104,10 @@ Status store_password(CredentialStore& store, const std::string& key, const std:
 
 void delete_secret(CredentialStore& store, const std::string& key) {
   if (!open_credential(key).ok()) return;
-  (void)store.remove(key);  // a missing entry or an unreachable store changes nothing for callers
+  // A missing entry or an unreachable store changes nothing for callers.
+  Status removed = store.remove(key);
+  if (!removed.ok())
+    debug_log([&] { return "keyring entry " + key + " not removed: " + removed.error(); });
 }
 
 }  // namespace sk

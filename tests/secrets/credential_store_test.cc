@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/log_capture.h"
 #include "secrets/memory_store.h"
 #include "secrets/wipe.h"
 
@@ -125,6 +126,18 @@ TEST_F(CredentialStoreTest, ReadAndDeleteOfAnInvalidKeyNeverReachTheStore) {
     delete_secret(*store_, key);
   }
   EXPECT_EQ(control_->calls, 0);
+}
+
+TEST_F(CredentialStoreTest, ADeleteTheStoreRefusesLeavesOneLineInTheDiagnosticLog) {
+  test::MessagesDebugSetting on("stagekeeper");
+  test::LogCapture capture;
+  control_->unreachable = true;
+  delete_secret(*store_, kSiteId);
+  EXPECT_EQ(capture.messages(),
+            std::vector<std::string>{"keyring entry " + kSiteId +
+                                     " not removed: Couldn't access platform secure storage: "
+                                     "The name org.freedesktop.secrets was not provided by any "
+                                     ".service files"});
 }
 
 TEST_F(CredentialStoreTest, DeleteRemovesOnlyItsOwnEntry) {

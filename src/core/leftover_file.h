@@ -1,0 +1,16 @@
+// Removing a file that a failed or finished step leaves behind (a temporary or partial file).
+// Its failure is nobody's to report, the step has its own outcome, so it goes to the
+// diagnostic log (core/debug_log.h). Safe from any thread.
+#pragma once
+
+#include <filesystem>
+#include <source_location>
+
+namespace sk {
+
+// Unlinks `path`; a failure other than "no such file" leaves a line in the diagnostic log,
+// placed at the caller. Keeps errno as it was, so callers may take the step's error after it.
+void remove_leftover_file(const std::filesystem::path& path,
+                          std::source_location where = std::source_location::current()) noexcept;
+
+}  // namespace sk
