@@ -85,6 +85,10 @@ std::optional<std::string> read_password(CredentialStore& store, const std::stri
   std::optional<std::string> secret;
   if (found.kind == SecretLookup::Kind::Found && is_clean_text(found.secret)) {
     secret.emplace(std::move(found.secret));
+  } else if (found.kind == SecretLookup::Kind::Unavailable) {
+    debug_log([&] { return "keyring entry " + key + " not read: " + found.error; });
+  } else if (found.kind == SecretLookup::Kind::Found) {
+    debug_log([&] { return "keyring entry " + key + " not read: it holds no clean text"; });
   }
   wipe_secret(found.secret);  // a short text is copied by the move, not taken
   return secret;
