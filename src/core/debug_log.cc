@@ -38,13 +38,13 @@ bool debug_log_enabled() {
   return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, kDebugLogDomain);
 }
 
-void write_debug_log(std::string_view text, const std::source_location& where) {
+void write_debug_log(std::string_view text, const CodePlace& where) {
   const std::string message = printable(text);
-  const std::string line = std::to_string(where.line());
+  const std::string line = std::to_string(where.line);
   const GLogField fields[] = {
       {"GLIB_DOMAIN", kDebugLogDomain, -1}, {"PRIORITY", "7", -1},  // syslog's debug level
-      {"MESSAGE", message.c_str(), -1},     {"CODE_FILE", where.file_name(), -1},
-      {"CODE_LINE", line.c_str(), -1},      {"CODE_FUNC", where.function_name(), -1},
+      {"MESSAGE", message.c_str(), -1},     {"CODE_FILE", where.file, -1},
+      {"CODE_LINE", line.c_str(), -1},      {"CODE_FUNC", where.function, -1},
   };
   g_log_structured_array(G_LOG_LEVEL_DEBUG, fields, G_N_ELEMENTS(fields));
 }

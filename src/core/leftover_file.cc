@@ -9,7 +9,7 @@
 
 namespace sk {
 
-void remove_leftover_file(const std::filesystem::path& path, std::source_location where) noexcept {
+void remove_leftover_file(const std::filesystem::path& path, CodePlace where) noexcept {
   const int saved = errno;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     const int error = errno;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <filesystem>
-#include <source_location>
+
+#include "core/debug_log.h"
 
 namespace sk {
 
 // Unlinks `path`; a failure other than "no such file" leaves a line in the diagnostic log,
 // placed at the caller. Keeps errno as it was, so callers may take the step's error after it.
 void remove_leftover_file(const std::filesystem::path& path,
-                          std::source_location where = std::source_location::current()) noexcept;
+                          CodePlace where = CodePlace::here()) noexcept;
 
 }  // namespace sk
