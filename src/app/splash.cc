@@ -1,8 +1,8 @@
 #include "app/splash.h"
 
-#include "core/debug_log.h"
-
 #include <thread>
+
+#include "core/debug_log.h"
 
 namespace sk {
 
