@@ -1,6 +1,8 @@
 // StageKeeper: the desktop application. Everything happens in run().
+#include "core/debug_log.h"
 #include "shell/run.h"
 
 int main(int argc, char** argv) {
+  sk::start_debug_log();  // before any thread: it may set G_MESSAGES_DEBUG
   sk::run(argc, argv);
 }

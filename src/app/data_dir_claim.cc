@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
 
@@ -17,7 +18,10 @@ Result<DataDirClaim> claim_data_dir(const std::filesystem::path& data_dir) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
   }));
   if (!claim.lock.valid()) return fail(path.string() + ": " + os_error_text(errno));
-  (void)::fchmod(claim.lock.get(), kPrivateFileMode);
+  if (::fchmod(claim.lock.get(), kPrivateFileMode) != 0) {
+    const int error = errno;
+    debug_log([&] { return path.string() + ": mode not narrowed: " + os_error_text(error); });
+  }
   if (retry_eintr([&] { return ::flock(claim.lock.get(), LOCK_EX | LOCK_NB); }) != 0) {
     if (errno != EWOULDBLOCK) return fail(path.string() + ": " + os_error_text(errno));
     claim.lock.reset();

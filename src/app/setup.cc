@@ -4,14 +4,15 @@
 
 #include "app/splash.h"
 #include "app/startup_state.h"
+#include "core/debug_log.h"
 
 namespace sk {
 
 Result<BackendState> setup_app(const AppHandle& app, std::shared_ptr<CredentialStore> secrets) {
   app.splash_start->set(std::chrono::steady_clock::now());
   if (app.windows) {
-    (void)app.windows->center("splash");
-    (void)app.windows->show("splash");
+    if (!app.windows->center("splash")) debug_log("splash window not centred");
+    if (!app.windows->show("splash")) debug_log("splash window not shown");
   }
   // If the page never reports that it is ready, the main window still appears. A thread that
   // cannot be started ends the process (std::thread throws, and nothing here catches it).

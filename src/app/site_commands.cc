@@ -6,6 +6,7 @@
 
 #include "app/site_store.h"
 #include "app/splash.h"
+#include "core/debug_log.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
 #include "ftp/pools.h"
@@ -24,8 +25,9 @@ std::string login_key(const std::string& site_id, const std::string& login_id) {
 // The sync history of a site, unless the id cannot name a file of the "sync" folder.
 void remove_history_file(const BackendState& state, const std::string& id) {
   if (id.empty() || id.find_first_of("/\\:") != std::string::npos) return;
-  std::error_code ignored;
-  std::filesystem::remove(state.data_dir / "sync" / (id + ".json"), ignored);
+  std::error_code ec;
+  std::filesystem::remove(state.data_dir / "sync" / (id + ".json"), ec);
+  if (ec) debug_log([&] { return "sync history of " + id + " not removed: " + ec.message(); });
 }
 
 Result<std::string> sites_list(const AppHandle&, const Args& args) {

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "core/debug_log.h"
+
 namespace sk {
 
 void SplashStart::set(std::chrono::steady_clock::time_point t) {
@@ -29,12 +31,13 @@ void reveal_main_window(const AppHandle& app) {
   std::thread([app, remaining] {
     if (remaining > std::chrono::nanoseconds::zero()) std::this_thread::sleep_for(remaining);
     if (!app.main_thread) return;
-    (void)app.main_thread->post([app] {
+    const bool posted = app.main_thread->post([app] {
       if (!app.windows) return;
-      (void)app.windows->show("main");
-      (void)app.windows->focus("main");
-      (void)app.windows->close("splash");
+      if (!app.windows->show("main")) debug_log("main window not shown");
+      if (!app.windows->focus("main")) debug_log("main window not focused");
+      if (!app.windows->close("splash")) debug_log("splash window not closed");
     });
+    if (!posted) debug_log("main window not revealed: the main loop has ended");
   }).detach();
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/debug_log.h"
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/uuid.h"
 
@@ -83,13 +85,19 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view c
   if (int err = temp->fd.close_now(); err != 0 && st) st = os_error(err);
   if (st && ::rename(temp->path.c_str(), target.c_str()) != 0) st = last_os_error();
   if (!st) {
-    ::unlink(temp->path.c_str());
+    remove_leftover_file(temp->path);
     return st;
   }
-  // Make the rename itself durable; a failure here leaves a complete file and is not reported.
+  // Make the rename itself durable; a failure here leaves a complete file, so it is logged, not
+  // reported.
   auto dir = target.parent_path();
   UniqueFd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dfd.get() >= 0) (void)::fsync(dfd.get());
+  if (dfd.get() < 0 || ::fsync(dfd.get()) != 0) {
+    const int error = errno;
+    debug_log([&] {
+      return "rename of " + target.string() + " not made durable: " + os_error_text(error);
+    });
+  }
   return {};
 }
 
@@ -140,7 +148,8 @@ void remove_stale_temp_files(const std::filesystem::path& dir) {
     if (!is_temp_name(it->path().filename().string(), kTempSuffix)) continue;
     struct stat st;
     // Only a file as write_file_atomic leaves it: never a link, a folder or anything else.
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      remove_leftover_file(it->path());
   }
 }
 

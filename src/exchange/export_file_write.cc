@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/unique_fd.h"
 #include "core/uuid.h"
@@ -28,7 +30,11 @@ Status write_in_place(const std::string& path, std::string_view text) {
   UniqueFd fd(retry_eintr(
       [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }));
   if (fd.get() < 0) return last_os_error();
-  (void)::fchmod(fd.get(), 0600);  // an earlier file may have been readable by others
+  // An earlier file may have been readable by others.
+  if (::fchmod(fd.get(), 0600) != 0) {
+    const int error = errno;
+    debug_log([&] { return path + ": mode not narrowed: " + os_error_text(error); });
+  }
   return write_and_close(fd, text);
 }
 
@@ -46,7 +52,7 @@ Status write_replacing(const std::string& path, std::string_view text) {
   }
   Status st = write_and_close(fd, text);
   if (st && ::rename(tmp.c_str(), path.c_str()) != 0) st = last_os_error();
-  if (!st) ::unlink(tmp.c_str());
+  if (!st) remove_leftover_file(tmp);
   return st;
 }
 

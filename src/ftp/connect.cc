@@ -44,7 +44,7 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
   auto socket = connect_tcp(*address, kConnectTimeout, wait.cancel);
   if (!socket.ok()) return fail(ftp_error_text(socket.error()));
   auto session = FtpSession::open(std::move(socket).value(),
-                                  site.passive ? DataMode::Passive : DataMode::Active, wait);
+                                  site.passive ? DataMode::Passive : DataMode::Active, wait, host);
   if (!session.ok()) return fail(ftp_error_text(session.error()));
   FtpSession& s = **session;
   if (auto greeting = s.read_greeting(); !greeting.ok()) {

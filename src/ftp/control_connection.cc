@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/debug_log.h"
 #include "core/os_error.h"
+#include "ftp/exchange_log.h"
 #include "ftp/text.h"
 #include "secrets/wipe.h"
 
@@ -52,10 +54,13 @@ FtpStatus ControlConnection::send_line(std::string_view line) {
     return connection_error("FTP command must not contain CR or LF");
   }
   if (line.find('\0') != std::string_view::npos) return connection_error(invalid_argument_text());
+  debug_log([&] { return log_tag_ + " > " + command_for_log(line); });
   std::string wire(line);
   wire += "\r\n";
   FtpStatus sent = socket_.send_all(wire, wait_);
   wipe_secret(wire);  // the line may carry a password
+  if (!sent.ok())
+    debug_log([&] { return log_tag_ + " send failed: " + ftp_error_text(sent.error()); });
   return sent;
 }
 
@@ -79,6 +84,16 @@ FtpResult<bool> ControlConnection::read_line(std::string& text) {
 }
 
 FtpResult<FtpReply> ControlConnection::read_reply() {
+  auto reply = read_whole_reply();
+  if (reply.ok()) {
+    debug_log([&] { return log_tag_ + " < " + reply_for_log(*reply); });
+  } else {
+    debug_log([&] { return log_tag_ + " no reply: " + ftp_error_text(reply.error()); });
+  }
+  return reply;
+}
+
+FtpResult<FtpReply> ControlConnection::read_whole_reply() {
   FtpReply reply;
   auto got = read_line(reply.text);
   if (!got.ok()) return got.take_error();

@@ -1,7 +1,8 @@
 // ControlConnection: the command writer and reply reader of one FTP control connection.
 // It frames lines only; which codes an operation accepts is the session's business
 // (ftp/session.h). Every read and write waits under the connection's IoWait, so a silent
-// server ends in a time-out and a set cancel flag ends any wait. Not thread-safe: the
+// server ends in a time-out and a set cancel flag ends any wait. Each command and reply goes to
+// the diagnostic log under the connection's tag, a password never. Not thread-safe: the
 // session's lock serialises all use.
 #pragma once
 
@@ -35,8 +36,9 @@ FtpResult<FtpReply> accept_reply(FtpReply reply, std::initializer_list<int> acce
 
 class ControlConnection {
  public:
-  explicit ControlConnection(Socket socket, IoWait wait = {})
-      : socket_(std::move(socket)), wait_(wait) {}
+  // `log_tag` names the connection in the diagnostic log (ftp/exchange_log.h).
+  explicit ControlConnection(Socket socket, IoWait wait = {}, std::string log_tag = "ftp")
+      : socket_(std::move(socket)), wait_(wait), log_tag_(std::move(log_tag)) {}
   ControlConnection(const ControlConnection&) = delete;
   ControlConnection& operator=(const ControlConnection&) = delete;
 
@@ -62,9 +64,11 @@ class ControlConnection {
   // Appends bytes up to and including the next LF to `text`, failing when `text` would grow
   // beyond kMaxReplyBytes. Answers false when the stream ended first.
   FtpResult<bool> read_line(std::string& text);
+  FtpResult<FtpReply> read_whole_reply();
 
   Socket socket_;
   IoWait wait_;
+  std::string log_tag_;
   std::array<char, kControlBufferSize> buffer_{};
   size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   size_t end_ = 0;

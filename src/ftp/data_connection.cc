@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/debug_log.h"
 #include "core/unicode.h"
 #include "ftp/address_text.h"
 
@@ -35,7 +36,12 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
 }
 
 void DataConnection::abandon() {
-  if (session_ != nullptr) (void)finish_transfer(*session_, *this);
+  if (session_ == nullptr) return;
+  FtpStatus finished = finish_transfer(*session_, *this);
+  if (!finished.ok())
+    debug_log([&] {
+      return session_->log_tag() + " abandoned transfer: " + ftp_error_text(finished.error());
+    });
 }
 
 template <class R>

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/debug_log.h"
+
 namespace sk {
 
 namespace {
@@ -10,9 +12,20 @@ void quit_batch(std::vector<std::unique_ptr<FtpSession>>& sessions,
                 std::chrono::steady_clock::time_point deadline) {
   std::vector<bool> sent;
   sent.reserve(sessions.size());
-  for (auto& s : sessions) sent.push_back(s->send_quit(deadline).ok());
+  for (auto& s : sessions) {
+    FtpStatus quit = s->send_quit(deadline);
+    if (!quit.ok())
+      debug_log(
+          [&] { return s->log_tag() + " closed without QUIT: " + ftp_error_text(quit.error()); });
+    sent.push_back(quit.ok());
+  }
   for (size_t i = 0; i < sessions.size(); ++i) {
-    if (sent[i]) (void)sessions[i]->read_quit_reply(deadline);
+    if (!sent[i]) continue;
+    FtpStatus reply = sessions[i]->read_quit_reply(deadline);
+    if (!reply.ok())
+      debug_log([&] {
+        return sessions[i]->log_tag() + " QUIT not answered: " + ftp_error_text(reply.error());
+      });
   }
   sessions.clear();
 }

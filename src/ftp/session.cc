@@ -2,23 +2,30 @@
 
 #include <string>
 
+#include "ftp/exchange_log.h"
 #include "secrets/wipe.h"
 
 namespace sk {
 
-FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode,
-                                                        IoWait wait) {
+FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode, IoWait wait,
+                                                        std::string_view host) {
   auto peer = control.peer_address();
   if (!peer.ok()) return peer.take_error();
   auto local = control.local_address();
   if (!local.ok()) return local.take_error();
-  return std::unique_ptr<FtpSession>(new FtpSession(
-      std::move(control), mode, wait, std::move(peer).value(), std::move(local).value()));
+  std::string tag = connection_log_tag(host, *peer, *local);
+  return std::unique_ptr<FtpSession>(new FtpSession(std::move(control), mode, wait,
+                                                    std::move(peer).value(),
+                                                    std::move(local).value(), std::move(tag)));
 }
 
 FtpSession::FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer,
-                       SocketAddress local)
-    : control_(std::move(control), wait), mode_(mode), peer_(peer), local_(local) {}
+                       SocketAddress local, std::string log_tag)
+    : control_(std::move(control), wait, log_tag),
+      mode_(mode),
+      peer_(peer),
+      local_(local),
+      log_tag_(std::move(log_tag)) {}
 
 FtpStatus FtpSession::read_greeting() {
   std::lock_guard<std::mutex> hold(lock_);

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "ftp/control_connection.h"
@@ -32,9 +33,10 @@ class DataConnection;
 class FtpSession {
  public:
   // Takes over a connected control socket whose greeting has not been read yet; `wait` bounds
-  // every read and write on it and on its data connections.
+  // every read and write on it and on its data connections. `host` names the server in the
+  // diagnostic log (the peer's address when empty).
   static FtpResult<std::unique_ptr<FtpSession>> open(Socket control, DataMode mode,
-                                                     IoWait wait = {});
+                                                     IoWait wait = {}, std::string_view host = {});
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
 
@@ -58,6 +60,8 @@ class FtpSession {
   FtpStatus read_quit_reply(std::chrono::steady_clock::time_point deadline);
 
   DataMode mode() const { return mode_; }
+  // The connection's name in the diagnostic log (ftp/exchange_log.h).
+  const std::string& log_tag() const { return log_tag_; }
   const SocketAddress& peer() const { return peer_; }
   const SocketAddress& local() const { return local_; }
   bool data_connection_open() const;
@@ -66,7 +70,8 @@ class FtpSession {
   void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
 
  private:
-  FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer, SocketAddress local);
+  FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer, SocketAddress local,
+             std::string log_tag);
   // The control connection's bounds with `deadline`; lock_ held.
   void set_deadline_locked(std::chrono::steady_clock::time_point deadline);
 
@@ -87,6 +92,7 @@ class FtpSession {
   const DataMode mode_;
   const SocketAddress peer_;   // the control connection's peer
   const SocketAddress local_;  // the control connection's own address (what PORT advertises)
+  const std::string log_tag_;
   std::chrono::milliseconds accept_timeout_ = kActiveAcceptTimeout;
 };
 

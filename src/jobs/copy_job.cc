@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
 #include "ftp/remote_list.h"
@@ -99,7 +100,8 @@ Status make_target_folder(Planner& p, const std::string& target) {
         return make_remote_dir(conn, remote_path_of(conn, site, target));
       },
       &p.job.control->cancelled);
-  (void)ignored;
+  if (!ignored)
+    debug_log([&] { return "target folder " + target + " not created: " + ignored.error(); });
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/uuid.h"
 
@@ -34,7 +35,7 @@ Result<std::string> work_folder(const std::filesystem::path& temp_dir) {
 }  // namespace
 
 CopyWorkFile::~CopyWorkFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) remove_leftover_file(path_);
 }
 
 std::filesystem::path user_temp_dir() {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "core/debug_log.h"
 #include "ftp/pool.h"
 #include "jobs/job_worker.h"
 
@@ -26,6 +27,7 @@ void guarded(Fn&& body) {
   try {
     body();
   } catch (...) {
+    debug_log([] { return "job step abandoned: " + exception_text(); });
   }
 }
 
@@ -73,6 +75,7 @@ std::vector<std::thread> start_threads(unsigned count, const std::function<void(
     try {
       threads.emplace_back([body] { guarded(body); });
     } catch (...) {
+      debug_log([] { return "job thread not started: " + exception_text(); });
     }
   }
   return threads;

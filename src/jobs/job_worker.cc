@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/debug_log.h"
 #include "core/json_writer.h"
 #include "jobs/task_runner.h"
 
@@ -46,7 +47,7 @@ void announce_success(JobContext& job, const JobTask& task, const TaskDone& done
       job.app.events->emit("fs-changed",
                            fs_changed_json(job.site.id, target_side(task), target_dir(task)));
     } catch (...) {
-      // A failure to send is ignored.
+      debug_log("fs-changed event not sent");  // the job goes on without it
     }
   }
   if (auto update = history_update_of(task, done.stamp)) {

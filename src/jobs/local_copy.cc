@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/file_write.h"
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/regular_file.h"
 #include "core/unique_fd.h"
@@ -64,12 +65,12 @@ Status local_task(JobControl& control, const std::string& source, const std::str
   const std::string partial = temp->path.string();
   auto copied = write_copy(from.get(), st, temp->fd);
   if (!copied) {
-    ::unlink(partial.c_str());
+    remove_leftover_file(partial);
     return std::move(copied).take_error();
   }
   if (::rename(partial.c_str(), target.c_str()) != 0) {
     Error error = last_os_error();
-    ::unlink(partial.c_str());
+    remove_leftover_file(partial);
     return error;
   }
   control.add_bytes(*copied);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/regular_file.h"
 #include "core/unique_fd.h"
@@ -179,7 +180,7 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
     received = short_data(count, *listed_size);
   if (!received.ok()) {
     file->reset();
-    ::unlink(partial.c_str());
+    remove_leftover_file(partial);
     return received.take_error();
   }
   if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/file_write.h"
+#include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/regular_file.h"
 #include "core/unicode.h"
@@ -48,7 +49,7 @@ Status write_and_replace(const std::string& target, const struct stat* old,
   if (st.ok() && retry_eintr([&] { return ::fsync(fd); }) != 0) st = last_os_error();
   if (int err = temp->fd.close_now(); err != 0 && st.ok()) st = os_error(err);
   if (st.ok() && ::rename(temp->path.c_str(), target.c_str()) != 0) st = last_os_error();
-  if (!st.ok()) ::unlink(temp->path.c_str());
+  if (!st.ok()) remove_leftover_file(temp->path);
   return st;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/debug_log.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "master/phc_string.h"
@@ -136,7 +137,11 @@ std::optional<Stored> load_master(CredentialStore& store) {
   if (!text) return std::nullopt;
   auto record = read_stored(*text);
   wipe_secret(*text);
-  if (!record) return std::nullopt;
+  if (!record) {
+    // The reader's text may quote a value of the record (the hash), so it stays out.
+    debug_log("master password record in the keyring not read: it is malformed");
+    return std::nullopt;
+  }
   return std::move(*record);
 }
 

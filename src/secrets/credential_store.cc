@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/debug_log.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "secrets/wipe.h"
@@ -84,6 +85,10 @@ std::optional<std::string> read_password(CredentialStore& store, const std::stri
   std::optional<std::string> secret;
   if (found.kind == SecretLookup::Kind::Found && is_clean_text(found.secret)) {
     secret.emplace(std::move(found.secret));
+  } else if (found.kind == SecretLookup::Kind::Unavailable) {
+    debug_log([&] { return "keyring entry " + key + " not read: " + found.error; });
+  } else if (found.kind == SecretLookup::Kind::Found) {
+    debug_log([&] { return "keyring entry " + key + " not read: it holds no clean text"; });
   }
   wipe_secret(found.secret);  // a short text is copied by the move, not taken
   return secret;
@@ -103,7 +108,10 @@ Status store_password(CredentialStore& store, const std::string& key, const std:
 
 void delete_secret(CredentialStore& store, const std::string& key) {
   if (!open_credential(key).ok()) return;
-  (void)store.remove(key);  // a missing entry or an unreachable store changes nothing for callers
+  // A missing entry or an unreachable store changes nothing for callers.
+  Status removed = store.remove(key);
+  if (!removed.ok())
+    debug_log([&] { return "keyring entry " + key + " not removed: " + removed.error(); });
 }
 
 }  // namespace sk

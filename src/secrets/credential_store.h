@@ -68,8 +68,9 @@ std::shared_ptr<CredentialStore> make_secret_service_store();
 std::shared_ptr<CredentialStore> make_memory_store();
 
 // The secret under `key`, or none on every failure (limits, missing entry, store unreachable,
-// an undecodable secret). Nothing is reported. The caller owns the returned copy and should
-// wipe it (wipe_secret) when done.
+// an undecodable secret). Nothing is reported to the caller; an unreachable store and an
+// undecodable secret leave a line in the diagnostic log (never the secret). The caller owns the
+// returned copy and should wipe it (wipe_secret) when done.
 std::optional<std::string> read_password(CredentialStore& store, const std::string& key);
 
 // Stores `secret` under `key`. Fails with the limit text for an over-long key, or with
@@ -79,7 +80,8 @@ std::optional<std::string> read_password(CredentialStore& store, const std::stri
 // or the store's own text.
 Status store_password(CredentialStore& store, const std::string& key, const std::string& secret);
 
-// Deletes the entry under `key`; every failure is ignored.
+// Deletes the entry under `key`; every failure is ignored by the caller and logged
+// (core/debug_log.h).
 void delete_secret(CredentialStore& store, const std::string& key);
 
 }  // namespace sk

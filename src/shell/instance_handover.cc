@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
 #include "core/unique_fd.h"
@@ -51,8 +52,11 @@ Result<SocketAddress> socket_address(const std::filesystem::path& data_dir) {
 void set_timeouts(int fd, std::chrono::milliseconds timeout) {
   const auto ms = std::max<long>(1, timeout.count());
   timeval tv{ms / 1000, (ms % 1000) * 1000};
-  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) {
+    const int error = errno;
+    debug_log([&] { return "instance socket without time-outs: " + os_error_text(error); });
+  }
 }
 
 // One request to the running application: "raise [<startup id>]\n", answered "ok\n".
@@ -110,7 +114,10 @@ void answer_peer(Peer& peer) {
   std::string startup_id = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
   (*peer.raise)(startup_id);
   const std::string ok = std::string(kRaiseAnswer) + "\n";
-  (void)::send(peer.fd.get(), ok.data(), ok.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (::send(peer.fd.get(), ok.data(), ok.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+    const int error = errno;
+    debug_log([&] { return "raise request not answered: " + os_error_text(error); });
+  }
 }
 
 gboolean on_peer_timeout(gpointer data) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <memory>
 
+#include "core/debug_log.h"
+
 namespace sk {
 namespace {
 
@@ -42,7 +44,8 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
     request->done({});
     return;
   }
-  g_clear_error(&error);
+  const std::string why = gerror_text(error);  // frees the error
+  debug_log([&] { return "file manager did not show the item, opening its folder: " + why; });
   request->done(open_folder_of(request->path));  // no file manager service: open the folder
 }
 
@@ -75,7 +78,8 @@ void reveal_item(const std::string& path, std::function<void(Status)> done) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
-    g_clear_error(&error);
+    const std::string why = gerror_text(error);  // frees the error
+    debug_log([&] { return "no session bus for the file manager, opening the folder: " + why; });
     done(open_folder_of(path));
     return;
   }

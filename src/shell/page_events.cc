@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "core/debug_log.h"
 #include "shell/context.h"
 
 namespace sk {
@@ -29,15 +30,20 @@ void deliver_page_event(ShellWindows& windows, const std::string& name,
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
             WEBKIT_WEB_VIEW(source), result, &error);
         if (value) g_object_unref(value);
-        g_clear_error(&error);  // a page that went away meanwhile misses the event
+        // A page that went away meanwhile misses the event.
+        if (error)
+          debug_log([&] { return std::string("page event not delivered: ") + error->message; });
+        g_clear_error(&error);
       },
       nullptr);
 }
 
 void PageEvents::emit(const std::string& name, const std::string& payload_json) {
   ShellWindows* windows = windows_;
-  (void)main_thread_->post(
+  const bool posted = main_thread_->post(
       [windows, name, payload_json] { deliver_page_event(*windows, name, payload_json); });
+  if (!posted)
+    debug_log([&] { return "page event " + name + " dropped: the main loop has ended"; });
 }
 
 }  // namespace sk

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/debug_log.h"
 #include "shell/glib_main_thread.h"
 #include "shell/page_message.h"
 
@@ -35,7 +36,9 @@ class PendingReply {
     if (on_main_thread()) {
       release();
     } else {
-      (void)main_thread_->post(release);  // a gone loop leaks the references, harmlessly
+      // A gone loop leaks the references, harmlessly.
+      if (!main_thread_->post(release))
+        debug_log("page reply not released: the main loop has ended");
     }
   }
 
@@ -66,7 +69,9 @@ Reply make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context,
     if (called->exchange(true)) return;  // only the first answer counts
     std::string text = result ? answer_value(*result) : answer_error(result.error());
     auto deliver = [pending, text = std::move(text)] { pending->deliver(text); };
-    (void)pending->main_thread().post(std::move(deliver));
+    if (!pending->main_thread().post(std::move(deliver))) {
+      debug_log("command answer dropped: the main loop has ended");
+    }
   };
 }
 

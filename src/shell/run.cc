@@ -14,6 +14,7 @@
 #include "app/setup.h"
 #include "app/splash.h"
 #include "app/startup_state.h"
+#include "core/leftover_file.h"
 #include "shell/automation.h"
 #include "shell/colour_chooser.h"
 #include "shell/command_channel.h"
@@ -191,7 +192,7 @@ void run(int argc, char** argv) {
   gtk_main();
   main_thread->stop();
   window_state.save();
-  if (data_dir) ::unlink((base / kInstanceSocketFileName).c_str());
+  if (data_dir) remove_leftover_file(base / kInstanceSocketFileName);
   end_process(0);
 }
 

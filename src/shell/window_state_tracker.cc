@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
 
 namespace sk {
@@ -88,8 +89,9 @@ void WindowStateTracker::take(const std::string& label) {
 void WindowStateTracker::save() {
   if (file_.empty()) return;
   for (const auto& [label, t] : open_) take_window_state(states_[label], snapshot(t->window));
-  if (!create_private_dir(file_.parent_path())) return;
-  (void)write_file_atomic(file_, serialize_window_state(states_));
+  Status written = create_private_dir(file_.parent_path());
+  if (written) written = write_file_atomic(file_, serialize_window_state(states_));
+  if (!written) debug_log([&] { return "window state not saved: " + written.error(); });
 }
 
 gboolean WindowStateTracker::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {

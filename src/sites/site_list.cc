@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -50,14 +51,17 @@ SiteListLoad load_site_list(const std::filesystem::path& data_dir) {
   if (!text) {
     // A missing file is the normal first start; anything else is kept for the user.
     out.broken = text.error() != os_error_text(ENOENT);
+    if (out.broken) debug_log([&] { return "site list not read: " + text.error(); });
     return out;
   }
   if (!is_valid_utf8(*text)) {
+    debug_log("site list not read: it is not UTF-8");
     out.broken = true;
     return out;
   }
   auto sites = parse_site_list(*text);
   if (!sites) {
+    debug_log([&] { return "site list not read: " + sites.error(); });
     out.broken = true;
     return out;
   }

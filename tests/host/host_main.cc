@@ -19,6 +19,7 @@
 #include "app/data_dir_claim.h"
 #include "app/dispatcher.h"
 #include "app/startup_state.h"
+#include "core/debug_log.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "secrets/credential_store.h"
@@ -198,4 +199,7 @@ int run_host() {
 }  // namespace
 }  // namespace sk
 
-int main() { return sk::run_host(); }
+int main() {
+  sk::start_debug_log();  // debug lines on standard error, never among the answers
+  return sk::run_host();
+}

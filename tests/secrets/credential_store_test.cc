@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/log_capture.h"
 #include "secrets/memory_store.h"
 #include "secrets/wipe.h"
 
@@ -125,6 +127,49 @@ TEST_F(CredentialStoreTest, ReadAndDeleteOfAnInvalidKeyNeverReachTheStore) {
     delete_secret(*store_, key);
   }
   EXPECT_EQ(control_->calls, 0);
+}
+
+TEST_F(CredentialStoreTest, FailuresNoCallerSeesLeaveOneLineInTheDiagnosticLog) {
+  const std::string unreachable =
+      "Couldn't access platform secure storage: The name org.freedesktop.secrets was not "
+      "provided by any .service files";
+  struct Row {
+    const char* what;
+    std::function<void()> step;
+    std::vector<std::string> logged;
+  };
+  const Row rows[] = {
+      {"read, store unreachable",
+       [&] {
+         control_->unreachable = true;
+         EXPECT_EQ(Read(kSiteId), std::nullopt);
+       },
+       {"keyring entry " + kSiteId + " not read: " + unreachable}},
+      {"read of a secret that is not text",
+       [&] {
+         ASSERT_TRUE(store_->write(kSiteId, std::string("geheim\0", 7)).ok());
+         EXPECT_EQ(Read(kSiteId), std::nullopt);
+       },
+       {"keyring entry " + kSiteId + " not read: it holds no clean text"}},
+      {"delete, store unreachable",
+       [&] {
+         control_->unreachable = true;
+         delete_secret(*store_, kSiteId);
+       },
+       {"keyring entry " + kSiteId + " not removed: " + unreachable}},
+      {"read of a missing entry is no failure",
+       [&] { EXPECT_EQ(Read(kSiteId), std::nullopt); },
+       {}},
+  };
+  test::MessagesDebugSetting on("stagekeeper");
+  for (const Row& row : rows) {
+    control_->unreachable = false;
+    ASSERT_TRUE(store_->remove(kSiteId).ok());
+    test::LogCapture capture;
+    row.step();
+    EXPECT_EQ(capture.messages(), row.logged) << row.what;
+    EXPECT_EQ(capture.everything().find("geheim"), std::string::npos) << row.what;
+  }
 }
 
 TEST_F(CredentialStoreTest, DeleteRemovesOnlyItsOwnEntry) {

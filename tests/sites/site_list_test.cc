@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "fixtures/log_capture.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -74,6 +75,33 @@ TEST(LoadSiteList, MissingFileIsAnEmptyListAndNotBroken) {
   SiteListLoad load = load_site_list(dir.path());
   EXPECT_TRUE(load.sites.empty());
   EXPECT_FALSE(load.broken);
+}
+
+TEST(LoadSiteList, AFlawLeavesItsReasonInTheDiagnosticLog) {
+  enum class Place { File, Folder, Nothing };  // what stands at the list's path
+  struct Row {
+    Place place;
+    std::string content;
+    std::vector<std::string> logged;
+  };
+  const Row rows[] = {
+      {Place::File,
+       "{}",
+       {"site list not read: invalid type: map, expected a sequence at line 1 column 0"}},
+      {Place::File, "[\"\xFF\"]", {"site list not read: it is not UTF-8"}},
+      {Place::Folder, "", {"site list not read: Is a directory (os error 21)"}},
+      {Place::File, "[]", {}},
+      {Place::Nothing, "", {}},  // the first start
+  };
+  test::MessagesDebugSetting on("stagekeeper");
+  for (const Row& row : rows) {
+    test::TempDir dir;
+    if (row.place == Place::File) std::ofstream(dir.path() / "sites.json") << row.content;
+    if (row.place == Place::Folder) std::filesystem::create_directory(dir.path() / "sites.json");
+    test::LogCapture capture;
+    (void)load_site_list(dir.path());
+    EXPECT_EQ(capture.messages(), row.logged) << row.content;
+  }
 }
 
 TEST(LoadSiteList, KeepsFileOrderAndRepeatedIds) {
