@@ -95,7 +95,7 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
 FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir) {
   if (!is_dir) return delete_remote_tree(conn, path, false);
   auto found = find_remote_entry(conn, path);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   const bool link = found->has_value() && (*found)->link;
   return delete_remote_tree(conn, path, !link);
 }

@@ -61,7 +61,7 @@ Result<TaskDone> download(JobContext& job, const JobTask& task) {
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
     auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
                              *job.control, expected_size(task));
-    if (!got.ok()) return got.take_error();
+    if (!got.ok()) return std::move(got).take_error();
     done.stamp = *got;
     return {};
   });
@@ -80,7 +80,7 @@ Result<TaskDone> copy_remote(JobContext& job, const JobTask& task) {
     make_parents_once(job, conn, task.target);
     auto sent =
         send_from(conn, remote_path_of(conn, job.site, task.target), work->fd(), *job.control);
-    if (!sent.ok()) return sent.take_error();
+    if (!sent.ok()) return std::move(sent).take_error();
     return {};
   });
 }
@@ -123,7 +123,7 @@ Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_pat
     make_parents_once(job, conn, remote_rel);
     auto sent =
         upload_file(conn, remote_path_of(conn, job.site, remote_rel), local_path, *job.control);
-    if (!sent.ok()) return sent.take_error();
+    if (!sent.ok()) return std::move(sent).take_error();
     done.stamp = sent->unchanged;
     return {};
   });

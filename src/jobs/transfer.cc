@@ -65,7 +65,7 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
     if (control.is_cancelled()) return cancelled();
     const size_t asked = std::min(kDataChunkSize, sizeof buffer - held);
     auto got = data.read_some(buffer + held, asked);
-    if (!got.ok()) return got.take_error();
+    if (!got.ok()) return std::move(got).take_error();
     control.add_bytes(*got);
     if (*got == 0) return flush();
     held += *got;
@@ -86,7 +86,7 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
   if (control.is_cancelled()) return cancelled();
   auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   if (!body.ok()) return body;
@@ -108,7 +108,7 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
       const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
       control.add_bytes(size);
       if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) {
-        return wrote.take_error();
+        return std::move(wrote).take_error();
       }
       sent += size;
     }
@@ -134,7 +134,7 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
   struct stat before;
   if (::fstat(fd, &before) != 0) return last_os_connection_error();
   auto sent = send_from(conn, remote_path, fd, control);
-  if (!sent.ok()) return sent.take_error();
+  if (!sent.ok()) return std::move(sent).take_error();
   struct stat after;
   if (::fstat(fd, &after) != 0) return last_os_connection_error();
   SentFile result{*sent, std::nullopt};
@@ -156,11 +156,11 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
   if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
   if (control.is_cancelled()) return cancelled();
   auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   auto sent = pump_up(*data, fd, control);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   if (!sent.ok()) return sent;
-  if (!closing.ok()) return closing.take_error();
+  if (!closing.ok()) return std::move(closing).take_error();
   return sent;
 }
 
@@ -169,7 +169,8 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
                                    std::optional<uint64_t> listed_size) {
   if (control.is_cancelled()) return cancelled();
   if (has_nul(local_target)) return os_connection_error(EINVAL);
-  if (auto made = make_parent_folders(local_target); !made.ok()) return made.take_error();
+  if (auto made = make_parent_folders(local_target); !made.ok())
+    return std::move(made).take_error();
   const std::string partial = local_target + kPartialSuffix;
   auto file = create_partial_file(partial);
   if (!file) return connection_error(file.error());
@@ -180,7 +181,7 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
   if (!received.ok()) {
     file->reset();
     ::unlink(partial.c_str());
-    return received.take_error();
+    return std::move(received).take_error();
   }
   if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();
   struct stat st;

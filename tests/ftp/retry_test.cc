@@ -33,7 +33,7 @@ class RetryTest : public ::testing::Test {
     return with_pooled_conn(pools_, *store_, site_, false,
                             [](PooledConn& c) -> FtpResult<std::string> {
                               auto r = c.session->command(command_line("DELE", "/f"), {250});
-                              if (!r.ok()) return r.take_error();
+                              if (!r.ok()) return std::move(r).take_error();
                               return r->text;
                             });
   }
