@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/os_error.h"
-#include "core/uuid.h"
+#include "core/random.h"
 
 namespace sk {
 namespace {

@@ -1,25 +1,10 @@
 #include "core/uuid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+
+#include "core/random.h"
 
 namespace sk {
-
-void random_bytes(void* buf, size_t len) {
-  auto* p = static_cast<uint8_t*>(buf);
-  while (len > 0) {
-    ssize_t n = getrandom(p, len, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::abort();
-    }
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-}
 
 std::string new_uuid_v4() {
   uint8_t b[16];
