@@ -24,7 +24,7 @@ Result<std::string> git_folder(const BackendState& state, const std::string& sit
 
 // The answer of one git work: its text, its error, or the report of work that broke off.
 Result<std::string> answer(const Args& args, Result<GitOutcome> outcome) {
-  if (!outcome) return fail("Befehl " + args.command() + " ist abgebrochen: " + outcome.error());
+  if (!outcome) return command_broke_off(args.command(), outcome.error());
   if (!outcome->ok) return fail(std::move(outcome->text));
   return reply_text(std::move(outcome->text));
 }
@@ -54,7 +54,7 @@ Result<std::string> git_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(folder, git_folder(*state, site_id));
   auto status = read_git_status(folder);
-  if (!status) return fail("Befehl " + args.command() + " ist abgebrochen: " + status.error());
+  if (!status) return command_broke_off(args.command(), status.error());
   return git_status_json(*status);
 }
 

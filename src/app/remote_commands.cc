@@ -11,6 +11,7 @@
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "jobs/sync_history.h"
+#include "local/local_path.h"
 #include "secrets/no_secrets.h"
 #include "sites/site_json.h"
 #include "sites/site_secrets.h"
@@ -107,7 +108,7 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(is_dir, args.flag("isDir"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
-  if (names_remote_root(rel)) return fail("Der Site-Ordner selbst kann nicht gelöscht werden");
+  if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
   Status deleted =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
         return delete_remote_item(conn, remote_item(conn, site, rel), is_dir);

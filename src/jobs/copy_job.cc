@@ -10,6 +10,7 @@
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "jobs/copy_name.h"
+#include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
 #include "jobs/local_scan.h"
 #include "jobs/remote_collect.h"
@@ -149,9 +150,9 @@ Status plan_item(Planner& p, const CopyItem& item) {
 }  // namespace
 
 const char* copy_label(const CopyRequest& request) {
-  if (request.from_remote && !request.to_remote) return "Herunterladen";
-  if (!request.from_remote && request.to_remote) return "Hochladen";
-  return "Kopieren";
+  if (request.from_remote && !request.to_remote) return kDownloadLabel;
+  if (!request.from_remote && request.to_remote) return kUploadLabel;
+  return kCopyLabel;
 }
 
 ScanStep copy_scan_step(CopyRequest request) {

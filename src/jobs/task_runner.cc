@@ -107,8 +107,6 @@ Result<TaskDone> delete_remote(JobContext& job, const JobTask& task) {
   });
 }
 
-constexpr const char* kSiteFolderDeleteText = "Der Site-Ordner selbst kann nicht gelöscht werden";
-
 // The kinds that read or write the site folder need a usable one.
 bool touches_site_folder(Kind kind) {
   return kind != Kind::UploadPath && kind != Kind::CopyRemote && kind != Kind::DeleteRemote;

@@ -11,12 +11,10 @@
 #include "app/app_handle.h"
 #include "app/backend_state.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_labels.h"
 #include "sites/site.h"
 
 namespace sk {
-
-inline constexpr const char* kUploadLabel = "Hochladen";
-inline constexpr const char* kDownloadLabel = "Herunterladen";
 
 ScanStep upload_scan_step(std::vector<std::string> rels);
 ScanStep download_scan_step(std::vector<std::string> rels);

@@ -74,9 +74,13 @@ std::string trim_slashes(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+Error folder_not_found(const std::string& local_path) {
+  return fail("Ordner nicht gefunden: " + local_path);
+}
+
 Status check_site_folder(const std::string& local_path) {
   if (local_path.empty() || local_path[0] != '/' || has_nul(local_path))
-    return fail("Ordner nicht gefunden: " + local_path);
+    return folder_not_found(local_path);
   return {};
 }
 

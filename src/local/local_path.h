@@ -33,6 +33,13 @@ Result<std::string> exact_local_join(const std::string& base, const std::string&
 // True when no piece of `rel` survives the join, so it names the site folder itself.
 bool names_site_folder(const std::string& rel);
 
+// The answer to a delete of the site folder itself, locally or on the server.
+inline constexpr const char* kSiteFolderDeleteText =
+    "Der Site-Ordner selbst kann nicht gelöscht werden";
+
+// "Ordner nicht gefunden: {local_path}": a site folder that is missing or cannot be used.
+Error folder_not_found(const std::string& local_path);
+
 // `text` without "/" at either end.
 std::string trim_slashes(const std::string& text);
 
