@@ -16,10 +16,9 @@ namespace {
 
 // The site folder of `site_id`, when the site exists and its folder is usable.
 Result<std::string> site_folder(const BackendState& state, const std::string& site_id) {
-  auto site = find_site(state, site_id);
+  auto site = find_site_with_folder(state, site_id);
   if (!site) return std::move(site).take_error();
-  if (auto st = check_site_folder(site->localPath); !st) return std::move(st).take_error();
-  return site->localPath;
+  return std::move(site->localPath);
 }
 
 // The joined local path of `rel` in the folder of `site_id`.
