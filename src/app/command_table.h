@@ -37,6 +37,8 @@ inline Result<std::string> reply_null() {
 }
 Result<std::string> reply_text(Result<std::string> text);
 Result<std::string> reply_u64(Result<uint64_t> n);
+// null for a success, else the error of `st`.
+Result<std::string> reply_status(Status st);
 
 // "Befehl {command} ist abgebrochen", and with ": {why}" after it when the cause is known: the
 // answer of a command whose work broke off.

@@ -83,6 +83,11 @@ Result<std::string> reply_u64(Result<uint64_t> n) {
   return std::to_string(*n);
 }
 
+Result<std::string> reply_status(Status st) {
+  if (!st) return std::move(st).take_error();
+  return reply_null();
+}
+
 bool invoke_handler(const AppHandle& app, const BackendState* state, Request request, Reply reply) {
   const auto& index = command_index();
   auto it = index.find(request.command);

@@ -44,7 +44,7 @@ Result<std::string> git_commit(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(message, args.text("message"));
   SK_TRY_ARG(folder, git_folder(*state, site_id));
-  if (has_nul(message)) return fail(invalid_argument_text());
+  if (auto st = check_no_nul(message); !st) return std::move(st).take_error();
   return answer(args, commit_all(folder, message));
 }
 

@@ -21,9 +21,7 @@ Result<std::string> start_transfer(const AppHandle& app, const Args& args, Start
   SK_TRY_ARG(rels, args.text_list("rels"));
   auto site = find_site_with_folder(*state, site_id);
   if (!site) return std::move(site).take_error();
-  for (const std::string& rel : rels) {
-    if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  }
+  if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
   return std::to_string(start(app, *state, std::move(site).value(), std::move(rels)));
 }
 

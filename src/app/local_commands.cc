@@ -30,11 +30,6 @@ Result<std::string> site_item(const BackendState& state, const std::string& site
   return safe_local_join(*base, rel);
 }
 
-Result<std::string> reply_status(Status st) {
-  if (!st) return std::move(st).take_error();
-  return reply_null();
-}
-
 Result<std::string> local_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));

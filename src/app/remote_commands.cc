@@ -73,17 +73,12 @@ bool names_remote_root(const std::string& rel) {
   return kept.empty();
 }
 
-Status check_remote_rel(const std::string& rel) {
-  if (has_nul(rel)) return fail(invalid_argument_text());
-  return {};
-}
-
 Result<std::string> remote_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   auto entries = with_pooled_conn(
       *state->pools, *state->secrets, site, false,
       [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
@@ -107,7 +102,7 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(is_dir, args.flag("isDir"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
   Status deleted =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
@@ -124,12 +119,11 @@ Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   Status made = with_pooled_conn(
       *state->pools, *state->secrets, site, false,
       [&](PooledConn& conn) { return make_remote_dir(conn, remote_item(conn, site, rel)); });
-  if (!made) return std::move(made).take_error();
-  return reply_null();
+  return reply_status(std::move(made));
 }
 
 Result<std::string> remote_rename(const AppHandle&, const Args& args) {
@@ -138,14 +132,13 @@ Result<std::string> remote_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(from, args.text("from"));
   SK_TRY_ARG(to, args.text("to"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(from); !st) return std::move(st).take_error();
-  if (auto st = check_remote_rel(to); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(from); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(to); !st) return std::move(st).take_error();
   Status renamed =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
         return rename_remote(conn, remote_item(conn, site, from), remote_item(conn, site, to));
       });
-  if (!renamed) return std::move(renamed).take_error();
-  return reply_null();
+  return reply_status(std::move(renamed));
 }
 
 Result<std::string> disconnect(const AppHandle&, const Args& args) {

@@ -17,13 +17,6 @@ TreeAccess tree_access(const BackendState& state) {
   return TreeAccess{*state.pools, *state.secrets, state.data_dir, *state.history_lock};
 }
 
-Status check_no_nul_in(const std::vector<std::string>& texts) {
-  for (const std::string& t : texts) {
-    if (auto st = check_no_nul(t); !st) return st;
-  }
-  return {};
-}
-
 Result<std::string> sync_compare(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));

@@ -89,4 +89,11 @@ Status check_no_nul(const std::string& text) {
   return {};
 }
 
+Status check_no_nul_in(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts) {
+    if (auto st = check_no_nul(t); !st) return st;
+  }
+  return {};
+}
+
 }  // namespace sk

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -49,5 +50,7 @@ Status check_site_folder(const std::string& local_path);
 
 // "Invalid argument (os error 22)" when `text` holds a NUL character.
 Status check_no_nul(const std::string& text);
+// check_no_nul for each of `texts`.
+Status check_no_nul_in(const std::vector<std::string>& texts);
 
 }  // namespace sk

@@ -84,5 +84,13 @@ TEST(CheckNoNul, AnswersTheSystemsInvalidArgumentText) {
   EXPECT_TRUE(check_no_nul("a/b").ok());
 }
 
+TEST(CheckNoNul, AListFailsOnAnyOfItsTexts) {
+  EXPECT_TRUE(check_no_nul_in({}).ok());
+  EXPECT_TRUE(check_no_nul_in({"a", "b/c"}).ok());
+  auto st = check_no_nul_in({"a", "b", std::string("c\0", 2)});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "Invalid argument (os error 22)");
+}
+
 }  // namespace
 }  // namespace sk
