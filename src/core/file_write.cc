@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/hex.h"
 #include "core/os_error.h"
 #include "core/random.h"
 
@@ -29,11 +30,7 @@ std::string random_hex() {
   unsigned char r[kTempRandomDigits / 2];
   random_bytes(r, sizeof r);
   std::string hex;
-  for (unsigned char c : r) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
+  for (unsigned char c : r) append_hex_byte(hex, c);
   return hex;
 }
 
