@@ -44,10 +44,6 @@ Result<TaskDone> network_done(JobContext& job,
   return TaskDone{};
 }
 
-FtpError cancelled() {
-  return connection_error(kCancelledText);
-}
-
 // The listed size of a plain file; a link's listed size is that of the link, not the data.
 std::optional<uint64_t> expected_size(const JobTask& task) {
   if (!task.entry || task.entry->link) return std::nullopt;
@@ -102,7 +98,7 @@ Result<TaskDone> copy_local(JobContext& job, const JobTask& task) {
 
 Result<TaskDone> delete_remote(JobContext& job, const JobTask& task) {
   return network_done(job, [&](PooledConn& conn) -> FtpStatus {
-    if (job.control->is_cancelled()) return cancelled();
+    if (job.control->is_cancelled()) return job_cancelled_error();
     return delete_remote_tree(conn, remote_path_of(conn, job.site, task.target), false);
   });
 }

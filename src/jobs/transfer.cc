@@ -34,10 +34,6 @@ FtpStatus write_fully(int fd, const char* bytes, size_t size) {
   return {};
 }
 
-FtpError cancelled() {
-  return connection_error(kCancelledText);
-}
-
 // How many chunks a transfer moves through the file at once: a download gathers them before
 // it writes (while data keeps coming), an upload reads them in one call. The data still goes
 // over the connection, is counted and can be cancelled chunk by chunk, but the file sees
@@ -62,7 +58,7 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
     return {};
   };
   for (;;) {
-    if (control.is_cancelled()) return cancelled();
+    if (control.is_cancelled()) return job_cancelled_error();
     const size_t asked = std::min(kDataChunkSize, sizeof buffer - held);
     auto got = data.read_some(buffer + held, asked);
     if (!got.ok()) return std::move(got).take_error();
@@ -84,7 +80,7 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
                           uint64_t& received) {
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
   if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
@@ -99,12 +95,12 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
   char buffer[kDataChunkSize * kChunksPerWrite];
   uint64_t sent = 0;
   for (;;) {
-    if (control.is_cancelled()) return cancelled();
+    if (control.is_cancelled()) return job_cancelled_error();
     ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
     if (n < 0) return last_os_connection_error();
     if (n == 0) return sent;
     for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
-      if (at > 0 && control.is_cancelled()) return cancelled();
+      if (at > 0 && control.is_cancelled()) return job_cancelled_error();
       const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
       control.add_bytes(size);
       if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) {
@@ -145,6 +141,10 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
 
 }  // namespace
 
+FtpError job_cancelled_error() {
+  return connection_error(kCancelledText);
+}
+
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
                        JobControl& control) {
   uint64_t received = 0;
@@ -154,7 +154,7 @@ FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
 FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
                               JobControl& control) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
   if (!data.ok()) return std::move(data).take_error();
   auto sent = pump_up(*data, fd, control);
@@ -167,7 +167,7 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
                                    const std::string& local_target, JobControl& control,
                                    std::optional<uint64_t> listed_size) {
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   if (has_nul(local_target)) return os_connection_error(EINVAL);
   if (auto made = make_parent_folders(local_target); !made.ok())
     return std::move(made).take_error();
