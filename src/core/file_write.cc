@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_read.h"
 #include "core/hex.h"
 #include "core/os_error.h"
 #include "core/random.h"
@@ -145,15 +146,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   if (has_nul_path(path)) return os_error(EINVAL);
   UniqueFd fd(retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (fd.get() < 0) return last_os_error();
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = retry_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
-    if (n < 0) return last_os_error();
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
+  return read_to_end(fd.get());
 }
 
 }  // namespace sk
