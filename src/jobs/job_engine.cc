@@ -5,20 +5,11 @@
 #include <thread>
 
 #include "ftp/pool.h"
+#include "jobs/exception_text.h"
 #include "jobs/job_worker.h"
 
 namespace sk {
 namespace {
-
-std::string exception_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string("Interner Fehler: ") + e.what();
-  } catch (...) {
-    return "Interner Fehler";
-  }
-}
 
 // Runs `body`, swallowing what it throws (the job goes on without it).
 template <class Fn>
