@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree_paths.h"
@@ -12,12 +13,6 @@
 namespace sk {
 
 namespace {
-
-std::string trim_slashes(const std::string& rel) {
-  const size_t first = rel.find_first_not_of('/');
-  if (first == std::string::npos) return {};
-  return rel.substr(first, rel.find_last_not_of('/') - first + 1);
-}
 
 std::string child_rel(const std::string& dir_rel, const std::string& name) {
   return dir_rel.empty() ? name : dir_rel + "/" + name;

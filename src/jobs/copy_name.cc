@@ -1,5 +1,6 @@
 #include "jobs/copy_name.h"
 
+#include "core/slash_path.h"
 #include "local/local_path.h"
 
 namespace sk {

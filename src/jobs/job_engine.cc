@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "core/slash_path.h"
 #include "ftp/pool.h"
 #include "jobs/exception_text.h"
 #include "jobs/job_worker.h"
@@ -196,9 +197,7 @@ void progress_ticker(JobContext& job) {
 
 std::string job_title(const std::string& label, const std::vector<std::string>& paths) {
   if (paths.size() == 1) {
-    const std::string& p = paths.front();
-    const size_t slash = p.rfind('/');
-    return label + ": " + (slash == std::string::npos ? p : p.substr(slash + 1));
+    return label + ": " + last_piece(paths.front());
   }
   return label + ": " + std::to_string(paths.size()) + " Elemente";
 }

@@ -12,6 +12,7 @@
 #include "core/dir_stream.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
 #include "sites/exclusion.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"

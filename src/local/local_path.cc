@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/os_error.h"
+#include "core/slash_path.h"
 
 namespace sk {
 namespace {
@@ -65,13 +66,6 @@ Result<std::string> exact_local_join(const std::string& base, const std::string&
 
 bool names_site_folder(const std::string& rel) {
   return kept_pieces(rel).empty();
-}
-
-std::string trim_slashes(const std::string& text) {
-  size_t begin = text.find_first_not_of('/');
-  if (begin == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of('/');
-  return text.substr(begin, end - begin + 1);
 }
 
 Error folder_not_found(const std::string& local_path) {

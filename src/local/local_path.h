@@ -41,9 +41,6 @@ inline constexpr const char* kSiteFolderDeleteText =
 // "Ordner nicht gefunden: {local_path}": a site folder that is missing or cannot be used.
 Error folder_not_found(const std::string& local_path);
 
-// `text` without "/" at either end.
-std::string trim_slashes(const std::string& text);
-
 // The site folder `local_path` is usable: absolute and free of NUL. Otherwise
 // "Ordner nicht gefunden: {local_path}", so nothing acts in the process's working folder.
 Status check_site_folder(const std::string& local_path);

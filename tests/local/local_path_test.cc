@@ -62,12 +62,6 @@ TEST(ExactLocalJoin, LandsUnderExactlyItsOwnPathOrNowhere) {
   EXPECT_FALSE(is_exact_rel("a/../b"));
 }
 
-TEST(TrimSlashes, RemovesSlashesAtBothEndsOnly) {
-  EXPECT_EQ(trim_slashes("//a/b//"), "a/b");
-  EXPECT_EQ(trim_slashes("///"), "");
-  EXPECT_EQ(trim_slashes("a\\"), "a\\");
-}
-
 TEST(CheckSiteFolder, RefusesAFolderThatIsNotAbsolute) {
   EXPECT_TRUE(check_site_folder("/srv/demo").ok());
   for (const char* path : {"", "demo", "./demo", "C:\\Sites\\demo"}) {

@@ -1,0 +1,20 @@
+// Paths with "/" between their pieces, as the page, the jobs and the server name items: the
+// path without "/" at its ends, and the parts before and after its last "/". "\" is an
+// ordinary character here. Pure functions, any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sk {
+
+// `text` without "/" at either end.
+std::string trim_slashes(std::string_view text);
+
+// What follows the last "/" of `path`; all of `path` when it has none.
+std::string last_piece(std::string_view path);
+
+// What precedes the last "/" of `path`; empty when it has none.
+std::string before_last_piece(std::string_view path);
+
+}  // namespace sk
