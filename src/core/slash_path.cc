@@ -9,6 +9,13 @@ std::string trim_slashes(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+std::string child_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty()) out += '/';
+  out += name;
+  return out;
+}
+
 std::string last_piece(std::string_view path) {
   const size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

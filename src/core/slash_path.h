@@ -1,5 +1,6 @@
 // Paths with "/" between their pieces, as the page, the jobs and the server name items: the
-// path without "/" at its ends, and the parts before and after its last "/". "\" is an
+// path without "/" at its ends, a name added to a folder, and the parts before and after its
+// last "/". "\" is an
 // ordinary character here. Pure functions, any thread.
 #pragma once
 
@@ -10,6 +11,9 @@ namespace sk {
 
 // `text` without "/" at either end.
 std::string trim_slashes(std::string_view text);
+
+// `name` inside `folder`: "{folder}/{name}", or `name` alone when `folder` is empty.
+std::string child_path(std::string_view folder, std::string_view name);
 
 // What follows the last "/" of `path`; all of `path` when it has none.
 std::string last_piece(std::string_view path);

@@ -14,10 +14,6 @@ namespace sk {
 
 namespace {
 
-std::string child_rel(const std::string& dir_rel, const std::string& name) {
-  return dir_rel.empty() ? name : dir_rel + "/" + name;
-}
-
 FtpStatus expect_ok(FtpSession& session, std::string_view name, const std::string& path,
                     std::initializer_list<int> accepted) {
   auto reply = session.command(command_line(name, path), accepted);
@@ -98,13 +94,13 @@ FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string
       const FileEntry& e = listed.entry;
       if (is_excluded(e.name, site.exclude)) continue;
       if (!e.isDir) {
-        on_file(child_rel(frame.rel, e.name), listed);
+        on_file(child_path(frame.rel, e.name), listed);
         continue;
       }
       if (frame.depth >= kRemoteScanDepth) continue;
       auto resolved = folder_path(paths, frame, listed);
       if (!resolved) continue;
-      stack.push_back({child_rel(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
+      stack.push_back({child_path(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
                        frame.through_link || e.link});
     }
   }

@@ -28,5 +28,11 @@ TEST(LastSlash, SplitsAPathIntoFolderAndName) {
   }
 }
 
+TEST(ChildPath, PutsOneSlashBetweenAFolderAndAName) {
+  EXPECT_EQ(child_path("a/b", "c.txt"), "a/b/c.txt");
+  EXPECT_EQ(child_path("", "c.txt"), "c.txt");  // the site root
+  EXPECT_EQ(child_path("a", ""), "a/");
+}
+
 }  // namespace
 }  // namespace sk
