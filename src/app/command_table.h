@@ -32,13 +32,22 @@ struct Command {
 using CommandTable = std::vector<Command>;
 
 // Answer helpers.
-inline Result<std::string> reply_null() { return std::string("null"); }
+inline Result<std::string> reply_null() {
+  return std::string("null");
+}
 Result<std::string> reply_text(Result<std::string> text);
 Result<std::string> reply_u64(Result<uint64_t> n);
+// null for a success, else the error of `st`.
+Result<std::string> reply_status(Status st);
+
+// "Befehl {command} ist abgebrochen", and with ": {why}" after it when the cause is known: the
+// answer of a command whose work broke off.
+Error command_broke_off(const std::string& command);
+Error command_broke_off(const std::string& command, const std::string& why);
 
 // Returns the error of a failed argument read from the enclosing body.
-#define SK_TRY_ARG(var, expr)                          \
-  auto var##_result = (expr);                          \
+#define SK_TRY_ARG(var, expr)                                     \
+  auto var##_result = (expr);                                     \
   if (!var##_result) return std::move(var##_result).take_error(); \
   auto& var = *var##_result
 

@@ -49,9 +49,9 @@ Result<std::string> run_guarded(const Command& command, const AppHandle& app, co
   try {
     return command.body(app, args);
   } catch (const std::exception& e) {
-    return fail("Befehl " + command.name + " ist abgebrochen: " + e.what());
+    return command_broke_off(command.name, e.what());
   } catch (...) {
-    return fail("Befehl " + command.name + " ist abgebrochen");
+    return command_broke_off(command.name);
   }
 }
 
@@ -59,6 +59,18 @@ Result<std::string> run_guarded(const Command& command, const AppHandle& app, co
 
 std::string command_not_found(const std::string& command) {
   return "Command " + command + " not found";
+}
+
+std::string service_not_found(const std::string& service) {
+  return "Service " + service + " not found";
+}
+
+Error command_broke_off(const std::string& command) {
+  return fail("Befehl " + command + " ist abgebrochen");
+}
+
+Error command_broke_off(const std::string& command, const std::string& why) {
+  return fail("Befehl " + command + " ist abgebrochen: " + why);
 }
 
 Result<std::string> reply_text(Result<std::string> text) {
@@ -71,8 +83,12 @@ Result<std::string> reply_u64(Result<uint64_t> n) {
   return std::to_string(*n);
 }
 
-bool invoke_handler(const AppHandle& app, const BackendState* state, Request request,
-                    Reply reply) {
+Result<std::string> reply_status(Status st) {
+  if (!st) return std::move(st).take_error();
+  return reply_null();
+}
+
+bool invoke_handler(const AppHandle& app, const BackendState* state, Request request, Reply reply) {
   const auto& index = command_index();
   auto it = index.find(request.command);
   if (it == index.end()) return false;
@@ -85,8 +101,8 @@ bool invoke_handler(const AppHandle& app, const BackendState* state, Request req
   // The state lives for the whole process; the task holds its own copy of the handles.
   std::optional<BackendState> state_copy;
   if (state) state_copy = *state;
-  app.tasks->post([&command, app, state_copy = std::move(state_copy),
-                   request = std::move(request), reply = std::move(reply)] {
+  app.tasks->post([&command, app, state_copy = std::move(state_copy), request = std::move(request),
+                   reply = std::move(reply)] {
     Args args(request.command, request.payload, state_copy ? &*state_copy : nullptr);
     reply(run_guarded(command, app, args));
   });

@@ -35,4 +35,7 @@ bool invoke_handler(const AppHandle& app, const BackendState* state, Request req
 // "Command {} not found", the host's answer for an unknown name.
 std::string command_not_found(const std::string& command);
 
+// "Service {} not found", the shell's answer for a service it does not have.
+std::string service_not_found(const std::string& service);
+
 }  // namespace sk

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/site_store.h"
+#include "core/file_read.h"
 #include "exchange/dreamweaver_import.h"
 #include "exchange/export_file.h"
 #include "exchange/folder_import.h"
@@ -61,7 +62,7 @@ Result<std::string> import_sites(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(path, args.text("path"));
   SK_TRY_ARG(password, args.text("password"));
-  auto text = read_export_file(path);
+  auto text = read_utf8_file(path);
   if (!text) return std::move(text).take_error();
   auto outcome = merge_file(*state, *text, password);
   wipe_secret(password);

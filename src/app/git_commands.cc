@@ -1,30 +1,29 @@
 #include "app/git_commands.h"
 
-#include <filesystem>
-
 #include "app/site_store.h"
 #include "core/os_error.h"
 #include "git/commit.h"
 #include "git/runner.h"
 #include "git/status_read.h"
+#include "local/local_path.h"
 
 namespace sk {
 namespace {
 
-// The site's folder as git gets it. A folder that is not absolute would be taken from the
-// working folder of this process, so it is refused.
+// The site's folder as git gets it, through the shared site-folder check. An absolute folder
+// with a NUL, which no argument of git can carry, is refused as the system refuses it.
 Result<std::string> git_folder(const BackendState& state, const std::string& site_id) {
   auto site = find_site(state, site_id);
   if (!site) return std::move(site).take_error();
-  const std::string& folder = site->localPath;
-  if (!std::filesystem::path(folder).is_absolute()) return fail("Ordner nicht gefunden: " + folder);
-  if (has_nul(folder)) return fail(invalid_argument_text());
-  return folder;
+  std::string& folder = site->localPath;
+  if (folder.starts_with('/') && has_nul(folder)) return fail(invalid_argument_text());
+  if (auto st = check_site_folder(folder); !st) return std::move(st).take_error();
+  return std::move(folder);
 }
 
 // The answer of one git work: its text, its error, or the report of work that broke off.
 Result<std::string> answer(const Args& args, Result<GitOutcome> outcome) {
-  if (!outcome) return fail("Befehl " + args.command() + " ist abgebrochen: " + outcome.error());
+  if (!outcome) return command_broke_off(args.command(), outcome.error());
   if (!outcome->ok) return fail(std::move(outcome->text));
   return reply_text(std::move(outcome->text));
 }
@@ -45,7 +44,7 @@ Result<std::string> git_commit(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(message, args.text("message"));
   SK_TRY_ARG(folder, git_folder(*state, site_id));
-  if (has_nul(message)) return fail(invalid_argument_text());
+  if (auto st = check_no_nul(message); !st) return std::move(st).take_error();
   return answer(args, commit_all(folder, message));
 }
 
@@ -54,7 +53,7 @@ Result<std::string> git_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(folder, git_folder(*state, site_id));
   auto status = read_git_status(folder);
-  if (!status) return fail("Befehl " + args.command() + " ist abgebrochen: " + status.error());
+  if (!status) return command_broke_off(args.command(), status.error());
   return git_status_json(*status);
 }
 

@@ -19,14 +19,9 @@ Result<std::string> start_transfer(const AppHandle& app, const Args& args, Start
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rels, args.text_list("rels"));
-  auto site = find_site(*state, site_id);
+  auto site = find_site_with_folder(*state, site_id);
   if (!site) return std::move(site).take_error();
-  if (auto usable = check_site_folder(site->localPath); !usable) {
-    return std::move(usable).take_error();
-  }
-  for (const std::string& rel : rels) {
-    if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  }
+  if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
   return std::to_string(start(app, *state, std::move(site).value(), std::move(rels)));
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/file_read.h"
 #include "core/file_write.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -84,9 +85,8 @@ Result<std::string> check_pack(const nlohmann::json& value) {
 Result<std::string> lang_install(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(path, args.text("path"));
-  auto text = read_file(path);
-  if (!text) return fail(path + ": " + text.error());
-  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
+  auto text = read_utf8_file(path);
+  if (!text) return text;
   auto value = parse_json(*text);
   if (!value) return fail("Ungültiges JSON: " + value.error());
   auto code = check_pack(*value);

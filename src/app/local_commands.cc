@@ -16,10 +16,9 @@ namespace {
 
 // The site folder of `site_id`, when the site exists and its folder is usable.
 Result<std::string> site_folder(const BackendState& state, const std::string& site_id) {
-  auto site = find_site(state, site_id);
+  auto site = find_site_with_folder(state, site_id);
   if (!site) return std::move(site).take_error();
-  if (auto st = check_site_folder(site->localPath); !st) return std::move(st).take_error();
-  return site->localPath;
+  return std::move(site->localPath);
 }
 
 // The joined local path of `rel` in the folder of `site_id`.
@@ -29,11 +28,6 @@ Result<std::string> site_item(const BackendState& state, const std::string& site
   if (!base) return base;
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   return safe_local_join(*base, rel);
-}
-
-Result<std::string> reply_status(Status st) {
-  if (!st) return std::move(st).take_error();
-  return reply_null();
 }
 
 Result<std::string> local_list(const AppHandle&, const Args& args) {
@@ -57,7 +51,7 @@ Result<std::string> local_delete(const AppHandle&, const Args& args) {
   std::vector<std::string> paths;
   for (const std::string& rel : rels) {
     if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-    if (names_site_folder(rel)) return fail("Der Site-Ordner selbst kann nicht gelöscht werden");
+    if (names_site_folder(rel)) return fail(kSiteFolderDeleteText);
     paths.push_back(safe_local_join(*base, rel));
   }
   return reply_status(move_to_trash(paths));
@@ -107,7 +101,7 @@ Result<std::string> open_folder(const AppHandle&, const Args& args) {
   auto site = find_site(*state, site_id);
   if (!site) return std::move(site).take_error();
   if (!check_site_folder(site->localPath).ok() || !local_folder_exists(site->localPath))
-    return fail("Ordner nicht gefunden: " + site->localPath);
+    return folder_not_found(site->localPath);
   return reply_status(make_desktop_file_manager()->show_folder(site->localPath));
 }
 

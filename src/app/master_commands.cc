@@ -33,11 +33,6 @@ std::string* text_of(std::optional<std::string>& text) {
   return text ? &*text : nullptr;
 }
 
-Result<std::string> reply_status(Status st) {
-  if (!st) return std::move(st).take_error();
-  return reply_null();
-}
-
 Result<std::string> master_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   MasterStatus status = read_master_status(*state->master, *state->secrets);

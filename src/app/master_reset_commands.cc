@@ -25,8 +25,7 @@ Result<std::string> master_reset(const AppHandle&, const Args& args) {
   Status st = reset_with_code(*state->master, *state->secrets, code, password, system_wall_clock);
   wipe_secret(code);
   wipe_secret(password);
-  if (!st) return std::move(st).take_error();
-  return reply_null();
+  return reply_status(std::move(st));
 }
 
 }  // namespace

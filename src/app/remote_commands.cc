@@ -11,6 +11,7 @@
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "jobs/sync_history.h"
+#include "local/local_path.h"
 #include "secrets/no_secrets.h"
 #include "sites/site_json.h"
 #include "sites/site_secrets.h"
@@ -72,17 +73,12 @@ bool names_remote_root(const std::string& rel) {
   return kept.empty();
 }
 
-Status check_remote_rel(const std::string& rel) {
-  if (has_nul(rel)) return fail(invalid_argument_text());
-  return {};
-}
-
 Result<std::string> remote_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   auto entries = with_pooled_conn(
       *state->pools, *state->secrets, site, false,
       [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
@@ -95,7 +91,7 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
 FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir) {
   if (!is_dir) return delete_remote_tree(conn, path, false);
   auto found = find_remote_entry(conn, path);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   const bool link = found->has_value() && (*found)->link;
   return delete_remote_tree(conn, path, !link);
 }
@@ -106,8 +102,8 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(is_dir, args.flag("isDir"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
-  if (names_remote_root(rel)) return fail("Der Site-Ordner selbst kann nicht gelöscht werden");
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+  if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
   Status deleted =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
         return delete_remote_item(conn, remote_item(conn, site, rel), is_dir);
@@ -123,12 +119,11 @@ Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(rel); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   Status made = with_pooled_conn(
       *state->pools, *state->secrets, site, false,
       [&](PooledConn& conn) { return make_remote_dir(conn, remote_item(conn, site, rel)); });
-  if (!made) return std::move(made).take_error();
-  return reply_null();
+  return reply_status(std::move(made));
 }
 
 Result<std::string> remote_rename(const AppHandle&, const Args& args) {
@@ -137,14 +132,13 @@ Result<std::string> remote_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(from, args.text("from"));
   SK_TRY_ARG(to, args.text("to"));
   SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_remote_rel(from); !st) return std::move(st).take_error();
-  if (auto st = check_remote_rel(to); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(from); !st) return std::move(st).take_error();
+  if (auto st = check_no_nul(to); !st) return std::move(st).take_error();
   Status renamed =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
         return rename_remote(conn, remote_item(conn, site, from), remote_item(conn, site, to));
       });
-  if (!renamed) return std::move(renamed).take_error();
-  return reply_null();
+  return reply_status(std::move(renamed));
 }
 
 Result<std::string> disconnect(const AppHandle&, const Args& args) {

@@ -5,6 +5,7 @@
 
 #include "core/file_write.h"
 #include "core/os_error.h"
+#include "local/local_path.h"
 #include "sites/site_list.h"
 #include "sites/site_secrets.h"
 
@@ -30,6 +31,13 @@ Result<Site> find_site(const BackendState& state, const std::string& id) {
   for (const auto& s : state.sites->sites)
     if (s.id == id) return s;
   return fail(kSiteNotFound);
+}
+
+Result<Site> find_site_with_folder(const BackendState& state, const std::string& id) {
+  auto site = find_site(state, id);
+  if (!site) return site;
+  if (auto st = check_site_folder(site->localPath); !st) return std::move(st).take_error();
+  return site;
 }
 
 }  // namespace sk

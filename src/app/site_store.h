@@ -1,6 +1,6 @@
 // The site list of BackendState and its file: the whole rewrite of "sites.json" and the
-// copy of one site by id. Both take the list's lock themselves (it is not re-entrant), so
-// callers must not hold it. Any thread.
+// copy of one site by id, with or without the check of its local folder. Both take the list's lock
+// themselves (it is not re-entrant), so callers must not hold it. Any thread.
 #pragma once
 
 #include <string>
@@ -21,5 +21,9 @@ Status save_sites(const BackendState& state);
 // name a credential (sites/site_secrets.h) is refused with "Ungültige ID" before the list is
 // looked at, so no command reaches a site's stored secrets through such an id.
 Result<Site> find_site(const BackendState& state, const std::string& id);
+
+// find_site for the work in a site's local folder: the site only when its folder is usable,
+// otherwise check_site_folder's "Ordner nicht gefunden: {}".
+Result<Site> find_site_with_folder(const BackendState& state, const std::string& id);
 
 }  // namespace sk

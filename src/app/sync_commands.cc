@@ -17,13 +17,6 @@ TreeAccess tree_access(const BackendState& state) {
   return TreeAccess{*state.pools, *state.secrets, state.data_dir, *state.history_lock};
 }
 
-Status check_no_nul_in(const std::vector<std::string>& texts) {
-  for (const std::string& t : texts) {
-    if (auto st = check_no_nul(t); !st) return st;
-  }
-  return {};
-}
-
 Result<std::string> sync_compare(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
@@ -60,21 +53,13 @@ Result<std::vector<SyncDelete>> optional_deletes(const Args& args) {
   return deletes->value_or(std::vector<SyncDelete>());
 }
 
-// The site of a job that works in the site folder: found, with a usable folder.
-Result<Site> job_site(const BackendState& state, const std::string& site_id) {
-  auto site = find_site(state, site_id);
-  if (!site) return site;
-  if (auto st = check_site_folder(site->localPath); !st) return std::move(st).take_error();
-  return site;
-}
-
 Result<std::string> sync_apply(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(uploads, args.text_list("uploads"));
   SK_TRY_ARG(downloads, args.text_list("downloads"));
   SK_TRY_ARG(deletes, optional_deletes(args));
-  SK_TRY_ARG(site, job_site(*state, site_id));
+  SK_TRY_ARG(site, find_site_with_folder(*state, site_id));
   for (const auto* list : {&uploads, &downloads}) {
     if (auto st = check_no_nul_in(*list); !st) return std::move(st).take_error();
   }
@@ -97,7 +82,8 @@ Result<std::string> copy_items(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(dest, args.text("dest"));
   CopyRequest request{from == "remote", to == "remote", std::move(items), std::move(dest)};
   const bool remote_only = request.from_remote && request.to_remote;
-  SK_TRY_ARG(site, remote_only ? find_site(*state, site_id) : job_site(*state, site_id));
+  SK_TRY_ARG(site,
+             remote_only ? find_site(*state, site_id) : find_site_with_folder(*state, site_id));
   if (auto st = check_no_nul(request.dest); !st) return std::move(st).take_error();
   for (const CopyItem& item : request.items) {
     if (auto st = check_no_nul(item.rel); !st) return std::move(st).take_error();
@@ -112,7 +98,8 @@ Result<std::string> drop_paths(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(side, args.text("side"));
   SK_TRY_ARG(dest, args.text("dest"));
   DropRequest request{std::move(paths), side == "remote", std::move(dest)};
-  SK_TRY_ARG(site, request.to_remote ? find_site(*state, site_id) : job_site(*state, site_id));
+  SK_TRY_ARG(site, request.to_remote ? find_site(*state, site_id)
+                                     : find_site_with_folder(*state, site_id));
   if (auto st = check_no_nul(request.dest); !st) return std::move(st).take_error();
   if (auto st = check_no_nul_in(request.paths); !st) return std::move(st).take_error();
   return std::to_string(start_drop_job(app, *state, std::move(site), std::move(request)));

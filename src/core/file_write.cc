@@ -9,9 +9,11 @@
 #include <system_error>
 
 #include "core/debug_log.h"
+#include "core/file_read.h"
+#include "core/hex.h"
 #include "core/leftover_file.h"
 #include "core/os_error.h"
-#include "core/uuid.h"
+#include "core/random.h"
 
 namespace sk {
 namespace {
@@ -31,11 +33,7 @@ std::string random_hex() {
   unsigned char r[kTempRandomDigits / 2];
   random_bytes(r, sizeof r);
   std::string hex;
-  for (unsigned char c : r) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
+  for (unsigned char c : r) append_hex_byte(hex, c);
   return hex;
 }
 
@@ -157,15 +155,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   if (has_nul_path(path)) return os_error(EINVAL);
   UniqueFd fd(retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (fd.get() < 0) return last_os_error();
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = retry_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
-    if (n < 0) return last_os_error();
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
+  return read_to_end(fd.get());
 }
 
 }  // namespace sk

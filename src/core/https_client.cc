@@ -76,6 +76,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return len;
 }
 
+// The kinds of failure that more than one step answers.
+constexpr const char* kNetworkError = "Network Error";
+constexpr const char* kTooManyRedirects = "Too Many Redirects";
+
 const char* failure_kind(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -84,7 +88,7 @@ const char* failure_kind(CURLcode code) {
     case CURLE_COULDNT_CONNECT:
       return "Connection Failed";
     case CURLE_TOO_MANY_REDIRECTS:
-      return "Too Many Redirects";
+      return kTooManyRedirects;
     case CURLE_WEIRD_SERVER_REPLY:
       return "Bad Status";
     case CURLE_BAD_CONTENT_ENCODING:
@@ -94,7 +98,7 @@ const char* failure_kind(CURLcode code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       return "Unknown Scheme";
     default:
-      return "Network Error";
+      return kNetworkError;
   }
 }
 
@@ -109,7 +113,7 @@ Result<std::string> trusted_roots(const std::string& extra_file) {
   std::string pem(built_in_root_certificates());
   if (extra_file.empty()) return pem;
   auto extra = read_file(extra_file);
-  if (!extra) return transport_failure("", "Network Error", extra_file + ": " + extra.error());
+  if (!extra) return transport_failure("", kNetworkError, extra_file + ": " + extra.error());
   pem += "\n" + *extra;
   return pem;
 }
@@ -152,7 +156,7 @@ void set_common_options(CURL* c, const std::string& roots) {
 Status set_request(CURL* c, const Hop& hop, HeaderList& headers) {
   for (const auto& h : hop.headers) {
     curl_slist* grown = curl_slist_append(headers.get(), (h.name + ": " + h.value).c_str());
-    if (!grown) return transport_failure(hop.url, "Network Error", "out of memory");
+    if (!grown) return transport_failure(hop.url, kNetworkError, "out of memory");
     headers.release();
     headers.reset(grown);
   }
@@ -169,7 +173,7 @@ Status set_request(CURL* c, const Hop& hop, HeaderList& headers) {
 
 Result<HopAnswer> perform_hop(CURL* c, const Hop& hop, Clock::duration left, bool read_body) {
   auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  if (left_ms <= 0) return transport_failure(hop.url, "Network Error", "Operation timed out");
+  if (left_ms <= 0) return transport_failure(hop.url, kNetworkError, "Operation timed out");
   HeaderList headers;
   if (auto st = set_request(c, hop, headers); !st) return std::move(st).take_error();
   char errors[CURL_ERROR_SIZE] = "";
@@ -183,7 +187,7 @@ Result<HopAnswer> perform_hop(CURL* c, const Hop& hop, Clock::duration left, boo
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   if (sink.too_large)
-    return transport_failure(hop.url, "Network Error", "the answer is larger than 1 MiB");
+    return transport_failure(hop.url, kNetworkError, "the answer is larger than 1 MiB");
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.stopped)) {
     return transport_failure(hop.url, failure_kind(code),
                              errors[0] ? errors : curl_easy_strerror(code));
@@ -223,7 +227,7 @@ Result<HttpsResponse> https_exchange(const HttpsRequest& request) {
   auto roots = trusted_roots(request.extra_roots_file);
   if (!roots) return std::move(roots).take_error();
   Easy easy(curl_easy_init());
-  if (!easy) return transport_failure(request.url, "Network Error", "no HTTP client");
+  if (!easy) return transport_failure(request.url, kNetworkError, "no HTTP client");
   set_common_options(easy.get(), *roots);
   const auto deadline = Clock::now() + request.deadline;
   const auto first_origin = origin_of(request.url);
@@ -234,10 +238,9 @@ Result<HttpsResponse> https_exchange(const HttpsRequest& request) {
     if (!is_redirect(answer->status) || answer->location.empty())
       return HttpsResponse{answer->status, hop.url, request.url, redirects,
                            std::move(answer->body)};
-    if (redirects == kHttpsRedirectLimit)
-      return transport_failure(hop.url, "Too Many Redirects", "");
+    if (redirects == kHttpsRedirectLimit) return transport_failure(hop.url, kTooManyRedirects, "");
     if (!request.redirect_off_origin && origin_of(answer->location) != first_origin) {
-      return transport_failure(hop.url, "Network Error",
+      return transport_failure(hop.url, kNetworkError,
                                "redirect to another address refused: " + answer->location);
     }
     hop = redirected(hop, answer->status, answer->location);

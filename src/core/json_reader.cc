@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/hex.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -10,13 +11,6 @@ namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -253,7 +247,7 @@ Result<std::string> JsonTextSource::parse_string() {
       uint32_t v = 0;
       for (int k = 0; k < 4; ++k) {
         if (pos_ >= text_.size()) return error_at("EOF while parsing a string", text_.size());
-        int h = hex_value(text_[pos_++]);
+        int h = hex_digit_value(text_[pos_++]);
         if (h < 0) return error_at("invalid escape", pos_);
         v = v * 16 + static_cast<uint32_t>(h);
       }

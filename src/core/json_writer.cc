@@ -1,9 +1,10 @@
 #include "core/json_writer.h"
 
+#include "core/hex.h"
+
 namespace sk {
 
 void append_json_string(std::string& out, std::string_view s) {
-  static const char* hex = "0123456789abcdef";
   out += '"';
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -18,8 +19,7 @@ void append_json_string(std::string& out, std::string_view s) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0x0f];
+          append_hex_byte(out, c);
         } else {
           out += ch;
         }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "core/file_read.h"
 #include "core/os_error.h"
 
 namespace sk {
@@ -46,14 +47,7 @@ Result<UniqueFd> open_regular_file(const std::string& path, int flags, mode_t mo
 Result<std::string> read_regular_file(const std::string& path) {
   auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return std::move(fd).take_error();
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = retry_eintr([&] { return ::read(fd->get(), buf, sizeof buf); });
-    if (n < 0) return last_os_error();
-    if (n == 0) return out;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  return read_to_end(fd->get());
 }
 
 }  // namespace sk

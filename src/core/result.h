@@ -1,6 +1,7 @@
-// Result<T>: the value of an operation that can fail, or the error text that says why.
-// Failures cross module borders only as these values, never as exceptions.
-// A Result is a plain value: copy and move as its contents allow.
+// Result<T, E>: the value of an operation that can fail, or the error that says why. E is
+// Error, the text that reaches the page, unless a module keeps a richer error of its own (the
+// FTP session's FtpError). Failures cross module borders only as these values, never as
+// exceptions. A Result is a plain value: copy and move as its contents allow.
 #pragma once
 
 #include <optional>
@@ -15,13 +16,26 @@ struct Error {
   std::string text;
 };
 
-inline Error fail(std::string text) { return Error{std::move(text)}; }
+inline Error fail(std::string text) {
+  return Error{std::move(text)};
+}
 
-template <class T>
+// What error() shows of a stored error: the text of an Error, any other error itself.
+template <class E>
+const E& shown_error(const E& error) {
+  return error;
+}
+inline const std::string& shown_error(const Error& error) {
+  return error.text;
+}
+
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
+  using value_type = T;
+  using error_type = E;
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -34,28 +48,31 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
   T* operator->() { return &value(); }
 
-  // The error text; only valid when !ok().
-  const std::string& error() const { return std::get<1>(v_).text; }
-  Error take_error() && { return std::get<1>(std::move(v_)); }
+  // Only valid when !ok(): the error text for Error, the error itself for any other E.
+  decltype(auto) error() const { return shown_error(std::get<1>(v_)); }
+  // Moves the error out, leaving this result spent; only valid when !ok().
+  E take_error() && { return std::get<1>(std::move(v_)); }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
 // The result of an operation that yields nothing but may fail.
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
+  using value_type = void;
+  using error_type = E;
   Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+  Result(E error) : error_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return error_->text; }
-  Error take_error() && { return std::move(*error_); }
+  decltype(auto) error() const { return shown_error(*error_); }
+  E take_error() && { return std::move(*error_); }
 
  private:
-  std::optional<Error> error_;
+  std::optional<E> error_;
 };
 
 using Status = Result<void>;

@@ -3,14 +3,12 @@
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "core/base64.h"
-#include "core/os_error.h"
+#include "core/random.h"
 
 namespace sk {
 namespace {
@@ -129,15 +127,7 @@ Result<std::string> open_export_payload(const ExportKey& key, std::string_view n
 
 Result<std::string> export_random_bytes(size_t n) {
   std::string out(n, '\0');
-  size_t done = 0;
-  while (done < n) {
-    ssize_t got = getrandom(out.data() + done, n - done, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail("Zufallsquelle nicht verfügbar: " + os_error_text(errno));
-    }
-    done += static_cast<size_t>(got);
-  }
+  if (auto st = fill_random(out.data(), n); !st) return std::move(st).take_error();
   return out;
 }
 

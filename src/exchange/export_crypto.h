@@ -70,7 +70,7 @@ Result<std::string> seal_export_payload(const ExportKey& key, std::string_view n
 Result<std::string> open_export_payload(const ExportKey& key, std::string_view nonce,
                                         std::string_view data);
 
-// `n` bytes from the system's random source (getrandom), or the text of its failure.
+// `n` bytes from the system's random source (core/random.h), or the text of its failure.
 Result<std::string> export_random_bytes(size_t n);
 
 }  // namespace sk

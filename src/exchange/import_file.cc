@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "core/base64.h"
-#include "core/file_write.h"
-#include "core/unicode.h"
 #include "core/uuid.h"
 #include "exchange/export_crypto.h"
 #include "exchange/export_envelope.h"
@@ -43,13 +41,6 @@ Status store_secrets(Site& record, const ExportSite& entry, const std::string& i
 }
 
 }  // namespace
-
-Result<std::string> read_export_file(const std::string& path) {
-  auto text = read_file(path);
-  if (!text) return fail(path + ": " + text.error());
-  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
-  return text;
-}
 
 Result<ExportPayload> open_export_text(std::string_view text, std::string_view password) {
   auto envelope = parse_export_envelope(text);

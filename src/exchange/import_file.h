@@ -18,10 +18,6 @@
 
 namespace sk {
 
-// The whole file as UTF-8 text; the error is "{path}: {system text}", with "stream did not
-// contain valid UTF-8" for other bytes.
-Result<std::string> read_export_file(const std::string& path);
-
 // The payload of an export file's text: "Keine gültige StageKeeper-Exportdatei" for anything
 // but an envelope of our format, "Die Exportdatei stammt aus einer neueren Version" above
 // version 1, the key-derivation texts, "Exportdatei beschädigt" for bad Base64, a nonce that is

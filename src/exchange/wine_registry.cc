@@ -6,18 +6,12 @@
 #include <cctype>
 
 #include "core/file_write.h"
+#include "core/hex.h"
 #include "core/unicode.h"
 #include "exchange/utf16.h"
 
 namespace sk {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One escape after "\" at `s[i]` (an ASCII character), as Wine writes them: C letters,
 // \xHHHH, octal, or the character itself.
@@ -28,10 +22,10 @@ char16_t unescape(std::string_view s, size_t& i) {
   if (auto k = kLetters.find(c); k != std::string_view::npos) return ++i, kCodes[k];
   if (c == 'x') {
     ++i;
-    if (i >= s.size() || hex_digit(s[i]) < 0) return u'x';
+    if (i >= s.size() || hex_digit_value(s[i]) < 0) return u'x';
     char16_t v = 0;
-    for (int n = 0; n < 4 && i < s.size() && hex_digit(s[i]) >= 0; ++n, ++i)
-      v = static_cast<char16_t>(v * 16 + hex_digit(s[i]));
+    for (int n = 0; n < 4 && i < s.size() && hex_digit_value(s[i]) >= 0; ++n, ++i)
+      v = static_cast<char16_t>(v * 16 + hex_digit_value(s[i]));
     return v;
   }
   if (c >= '0' && c <= '7') {
@@ -54,7 +48,7 @@ bool read_escaped(std::string_view s, size_t& i, char end, std::u16string& out) 
       continue;
     }
     if (c == '\\' && ++i == s.size()) break;  // a "\" at the very end escapes nothing
-    append_utf8_char_as_utf16(s, i, out);  // "\" before a non-ASCII character: the character
+    append_utf8_char_as_utf16(s, i, out);     // "\" before a non-ASCII character: the character
   }
   return false;
 }
@@ -164,8 +158,8 @@ class Parser {
   static bool read_type(std::string_view s, size_t& i, uint32_t& type) {
     uint64_t n = 0;
     const size_t start = i;
-    for (; i < s.size() && hex_digit(s[i]) >= 0 && n <= UINT32_MAX; ++i)
-      n = n * 16 + static_cast<uint64_t>(hex_digit(s[i]));
+    for (; i < s.size() && hex_digit_value(s[i]) >= 0 && n <= UINT32_MAX; ++i)
+      n = n * 16 + static_cast<uint64_t>(hex_digit_value(s[i]));
     if (i == start || n > UINT32_MAX || !s.substr(i).starts_with("):")) return false;
     type = static_cast<uint32_t>(n);
     i += 2;
@@ -175,8 +169,8 @@ class Parser {
   static bool read_dword(std::string_view s, RegistryValue& value) {
     uint32_t n = 0;
     size_t i = 0;
-    for (; i < s.size() && i < 8 && hex_digit(s[i]) >= 0; ++i)
-      n = n * 16 + static_cast<uint32_t>(hex_digit(s[i]));
+    for (; i < s.size() && i < 8 && hex_digit_value(s[i]) >= 0; ++i)
+      n = n * 16 + static_cast<uint32_t>(hex_digit_value(s[i]));
     if (i == 0) return false;
     value.type = kRegDword;
     value.data = {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
@@ -189,10 +183,10 @@ class Parser {
     for (;;) {
       size_t i = 0;
       skip_space(s, i);
-      while (i < s.size() && hex_digit(s[i]) >= 0) {
-        int v = hex_digit(s[i++]);
-        if (i < s.size() && hex_digit(s[i]) >= 0) v = v * 16 + hex_digit(s[i++]);
-        if (i < s.size() && hex_digit(s[i]) >= 0) return false;  // more than one byte
+      while (i < s.size() && hex_digit_value(s[i]) >= 0) {
+        int v = hex_digit_value(s[i++]);
+        if (i < s.size() && hex_digit_value(s[i]) >= 0) v = v * 16 + hex_digit_value(s[i++]);
+        if (i < s.size() && hex_digit_value(s[i]) >= 0) return false;  // more than one byte
         out += static_cast<char>(v);
         skip_space(s, i);
         if (i < s.size() && s[i] == ',') ++i;

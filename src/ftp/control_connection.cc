@@ -68,7 +68,7 @@ FtpResult<bool> ControlConnection::read_line(std::string& text) {
   for (;;) {
     if (begin_ == end_) {
       auto n = socket_.receive_some(buffer_.data(), buffer_.size(), wait_);
-      if (!n.ok()) return n.take_error();
+      if (!n.ok()) return std::move(n).take_error();
       if (n.value() == 0) return false;
       begin_ = 0;
       end_ = n.value();
@@ -96,7 +96,7 @@ FtpResult<FtpReply> ControlConnection::read_reply() {
 FtpResult<FtpReply> ControlConnection::read_whole_reply() {
   FtpReply reply;
   auto got = read_line(reply.text);
-  if (!got.ok()) return got.take_error();
+  if (!got.ok()) return std::move(got).take_error();
   if (!got.value()) {
     return connection_error(reply.text.empty() ? "connection closed before the response"
                                                : "connection closed during multiline response");
@@ -106,7 +106,7 @@ FtpResult<FtpReply> ControlConnection::read_whole_reply() {
   while (!ends_reply(std::string_view(reply.text).substr(line_start))) {
     line_start = reply.text.size();
     got = read_line(reply.text);
-    if (!got.ok()) return got.take_error();
+    if (!got.ok()) return std::move(got).take_error();
     if (!got.value()) return connection_error("connection closed during multiline response");
   }
   reply.code = code_of(std::string_view(reply.text).substr(line_start));

@@ -60,11 +60,12 @@ FtpStatus DataConnection::write_all(std::string_view bytes) {
 
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   auto reply = command_locked(command_line("PASV"), {227});
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   if (!is_valid_utf8(reply->text)) return malformed_reply();
   const auto port = pasv_port(reply->text);
   if (!port) return unexpected_reply(reply->code, std::move(reply->text));
-  if (auto sent = control_.send_line(transfer_command); !sent.ok()) return sent.take_error();
+  if (auto sent = control_.send_line(transfer_command); !sent.ok())
+    return std::move(sent).take_error();
   return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel,
                      kDataReceiveBuffer);
 }
@@ -75,10 +76,11 @@ FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
   auto listener = listen_tcp(local_.with_port(0), kDataReceiveBuffer);
   if (!listener.ok()) return listener;
   auto bound = listener->local_address();
-  if (!bound.ok()) return bound.take_error();
+  if (!bound.ok()) return std::move(bound).take_error();
   auto announced = command_locked(active_command(*bound), {200});
-  if (!announced.ok()) return announced.take_error();
-  if (auto sent = control_.send_line(transfer_command); !sent.ok()) return sent.take_error();
+  if (!announced.ok()) return std::move(announced).take_error();
+  if (auto sent = control_.send_line(transfer_command); !sent.ok())
+    return std::move(sent).take_error();
   return accept_data(*listener, accepted, early_reply);
 }
 
@@ -114,9 +116,9 @@ FtpResult<Socket> FtpSession::accept_data(const Socket& listener,
     }
     if (watch_control && (fds[1].revents != 0 || control_.has_buffered_input())) {
       auto reply = control_.read_reply();
-      if (!reply.ok()) return reply.take_error();
+      if (!reply.ok()) return std::move(reply).take_error();
       auto ok = accept_reply(std::move(reply).value(), accepted);
-      if (!ok.ok()) return ok.take_error();
+      if (!ok.ok()) return std::move(ok).take_error();
       *early_reply = std::move(ok).value();
       have_reply = true;
     }
@@ -136,7 +138,7 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
   auto data = session.mode_ == DataMode::Passive
                   ? session.open_passive(transfer_command)
                   : session.open_active(transfer_command, accepted, &early);
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   session.data_open_ = true;
   FtpResult<FtpReply> first = std::move(early);
   if (first->code < 0) {  // the reply was not read while waiting for the server to connect
@@ -145,7 +147,7 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
   }
   if (!first.ok()) {
     session.data_open_ = false;  // the data socket closes as `data` goes out of scope
-    return first.take_error();
+    return std::move(first).take_error();
   }
   return DataConnection(&session, std::move(data).value(), session.control_.wait());
 }
@@ -157,9 +159,9 @@ FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
   session.data_open_ = false;
   if (data.stalled_) return *data.stalled_;
   auto reply = session.control_.read_reply();
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   auto closing = accept_reply(std::move(reply).value(), {226, 250});
-  if (!closing.ok()) return closing.take_error();
+  if (!closing.ok()) return std::move(closing).take_error();
   return {};
 }
 

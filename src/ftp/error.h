@@ -4,8 +4,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "core/result.h"
 
 namespace sk {
 
@@ -44,48 +44,9 @@ bool breaks_connection(const FtpError& error);
 // refused TCP connection. The pool then lowers its limit.
 bool refuses_more_connections(const FtpError& error);
 
-// The value of an FTP operation, or the FtpError that ended it. Copy and move as T allows.
+// The value of an FTP operation, or the FtpError that ended it.
 template <class T>
-class [[nodiscard]] FtpResult {
- public:
-  using value_type = T;
-  FtpResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}         // NOLINT: implicit
-  FtpResult(FtpError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  const T& value() const& { return std::get<0>(v_); }
-  T& value() & { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  const T* operator->() const { return &value(); }
-  T* operator->() { return &value(); }
-  const T& operator*() const& { return value(); }
-  T& operator*() & { return value(); }
-  // Only valid when !ok(). take_error moves the error out, leaving this result spent.
-  const FtpError& error() const { return std::get<1>(v_); }
-  FtpError take_error() { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, FtpError> v_;
-};
-
-template <>
-class [[nodiscard]] FtpResult<void> {
- public:
-  using value_type = void;
-  FtpResult() = default;
-  FtpResult(FtpError error) : error_(std::move(error)), failed_(true) {}  // NOLINT: implicit
-
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const FtpError& error() const { return error_; }
-  FtpError take_error() { return std::move(error_); }
-
- private:
-  FtpError error_;
-  bool failed_ = false;
-};
-
+using FtpResult = Result<T, FtpError>;
 using FtpStatus = FtpResult<void>;
 
 }  // namespace sk

@@ -33,7 +33,7 @@ int64_t now_seconds() {
 // given up, and the data connection closes as `data` goes out of scope.
 FtpStatus list_transfer(FtpSession& session, std::string_view command, ListingReader& reader) {
   auto data = open_data_connection(session, command, {150, 125});
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   char chunk[kDataChunkSize];
   for (;;) {
     auto n = data->read_some(chunk, sizeof chunk);
@@ -50,7 +50,7 @@ FtpResult<std::vector<ListedEntry>> list_entries(FtpSession& session, std::strin
   ListingReader reader(now_seconds());
   FtpStatus done = list_transfer(session, command, reader);
   lines = reader.lines();
-  if (!done.ok()) return done.take_error();
+  if (!done.ok()) return std::move(done).take_error();
   return reader.finish();
 }
 
@@ -92,17 +92,17 @@ std::vector<std::string> listing_lines(const std::string& data) {
 FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const std::string& path) {
   FtpSession& session = *conn.session;
   if (auto cwd = session.command(command_line("CWD", path), {200, 250}); !cwd.ok()) {
-    return cwd.take_error();
+    return std::move(cwd).take_error();
   }
   // Servers that do not know "-a" refuse it or list nothing; then plain LIST is asked. After a
   // failure that broke the session (its replies may be out of step) the fallback would only
   // read stale replies, so that failure is returned for the caller to retry elsewhere.
   size_t lines = 0;
   auto entries = list_entries(session, command_line("LIST", "-a"), lines);
-  if (!entries.ok() && breaks_connection(entries.error())) return entries.take_error();
+  if (!entries.ok() && breaks_connection(entries.error())) return std::move(entries).take_error();
   if (!entries.ok() || lines == 0) {
     entries = list_entries(session, command_line("LIST"), lines);
-    if (!entries.ok()) return entries.take_error();
+    if (!entries.ok()) return std::move(entries).take_error();
   }
   probe_links(session, path, entries.value());
   sort_listed(entries.value());
@@ -111,7 +111,7 @@ FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const s
 
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path) {
   auto listed = list_remote_folder(conn, path);
-  if (!listed.ok()) return listed.take_error();
+  if (!listed.ok()) return std::move(listed).take_error();
   std::vector<FileEntry> entries;
   entries.reserve(listed->size());
   for (ListedEntry& e : listed.value()) entries.push_back(std::move(e.entry));
@@ -125,7 +125,7 @@ FtpResult<std::optional<FileEntry>> find_remote_entry(PooledConn& conn, const st
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
   auto entries = list_remote_dir(conn, parent);
-  if (!entries.ok()) return entries.take_error();
+  if (!entries.ok()) return std::move(entries).take_error();
   for (FileEntry& e : entries.value()) {
     if (e.name == name) return std::optional<FileEntry>(std::move(e));
   }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree_paths.h"
@@ -13,20 +14,10 @@ namespace sk {
 
 namespace {
 
-std::string trim_slashes(const std::string& rel) {
-  const size_t first = rel.find_first_not_of('/');
-  if (first == std::string::npos) return {};
-  return rel.substr(first, rel.find_last_not_of('/') - first + 1);
-}
-
-std::string child_rel(const std::string& dir_rel, const std::string& name) {
-  return dir_rel.empty() ? name : dir_rel + "/" + name;
-}
-
 FtpStatus expect_ok(FtpSession& session, std::string_view name, const std::string& path,
                     std::initializer_list<int> accepted) {
   auto reply = session.command(command_line(name, path), accepted);
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   return {};
 }
 
@@ -97,19 +88,19 @@ FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string
     stack.pop_back();
     if (!on_folder(frame.rel)) return {};
     auto entries = list_remote_folder(conn, join_remote(root, frame.rel));
-    if (!entries.ok()) return entries.take_error();
+    if (!entries.ok()) return std::move(entries).take_error();
     note_folders(paths, frame, entries.value(), site);
     for (const ListedEntry& listed : entries.value()) {
       const FileEntry& e = listed.entry;
       if (is_excluded(e.name, site.exclude)) continue;
       if (!e.isDir) {
-        on_file(child_rel(frame.rel, e.name), listed);
+        on_file(child_path(frame.rel, e.name), listed);
         continue;
       }
       if (frame.depth >= kRemoteScanDepth) continue;
       auto resolved = folder_path(paths, frame, listed);
       if (!resolved) continue;
-      stack.push_back({child_rel(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
+      stack.push_back({child_path(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
                        frame.through_link || e.link});
     }
   }
@@ -151,7 +142,7 @@ FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_
   if (!is_dir) return expect_ok(session, "DELE", path, {250, 200});
   std::vector<DeleteFrame> stack;
   auto listed = list_remote_dir(conn, path);
-  if (!listed.ok()) return listed.take_error();
+  if (!listed.ok()) return std::move(listed).take_error();
   stack.push_back({path, std::move(listed).value()});
   while (!stack.empty()) {
     DeleteFrame& top = stack.back();
@@ -167,7 +158,7 @@ FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_
       continue;
     }
     auto inner = list_remote_dir(conn, child);
-    if (!inner.ok()) return inner.take_error();
+    if (!inner.ok()) return std::move(inner).take_error();
     stack.push_back({std::move(child), std::move(inner).value()});  // `top` is not used after
   }
   return {};

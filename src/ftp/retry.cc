@@ -17,20 +17,34 @@ bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledCo
 
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
-                            const CancelFlag* cancel) {
+                            const RetryStop& stop) {
+  auto stopped = [&]() -> std::optional<Error> {
+    return stop.stopped ? stop.stopped() : std::nullopt;
+  };
   std::string last_error;
   for (int attempt = 0; attempt < kPooledAttempts; ++attempt) {
-    if (attempt > 0) pools.clock->sleep_for(kRetryPauses[attempt - 1]);
-    auto conn = pool_checkout(pools, store, site, transfer, cancel);
+    if (attempt > 0) {
+      pools.clock->sleep_for(kRetryPauses[attempt - 1]);
+      if (auto end = stopped()) return std::move(*end);
+    }
+    auto conn = pool_checkout(pools, store, site, transfer, stop.cancel);
     if (!conn.ok()) return std::move(conn).take_error();
+    if (auto end = stopped()) {  // the wait for the connection may have outlasted the caller
+      pool_return(pools, site.id, std::move(conn).value(), transfer);
+      return std::move(*end);
+    }
     FtpStatus outcome = op(*conn);
     conn->last_used = pools.clock->now();
     if (outcome.ok()) {
       pool_return(pools, site.id, std::move(conn).value(), transfer);
       return {};
     }
+    if (auto end = stopped()) {
+      pool_return(pools, site.id, std::nullopt, transfer);
+      return std::move(*end);
+    }
     last_error = ftp_error_text(outcome.error());
-    if (cancel != nullptr && cancel->load()) {
+    if (stop.cancel != nullptr && stop.cancel->load()) {
       pool_return(pools, site.id, std::nullopt, transfer);  // a reply may still be on its way
       return fail(last_error);
     }

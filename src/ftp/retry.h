@@ -1,7 +1,9 @@
-// with_pooled_conn: the retry routine around every remote operation. It checks a connection
-// out, runs the operation, gives the connection back or drops it when it broke, and tries a
-// broken attempt again on a fresh checkout: three attempts, 400 ms before the second and
-// 800 ms before the third. Callers: blocking-pool tasks and job threads.
+// run_with_pooled_conn: the one retry routine around every remote operation, and
+// with_pooled_conn, its typed form. It checks a connection out, runs the operation, gives the
+// connection back or drops it when it broke, and tries a broken attempt again on a fresh
+// checkout: three attempts, 400 ms before the second and 800 ms before the third. A stop hook
+// lets a caller that can give up (a job) end it between the steps. Callers: blocking-pool
+// tasks and job threads.
 #pragma once
 
 #include <array>
@@ -32,10 +34,25 @@ inline constexpr std::array<std::chrono::milliseconds, 2> kRetryPauses = {
 bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledConn conn,
                            const FtpError& error, bool transfer);
 
-// The untyped core of with_pooled_conn.
+// How a caller that can give up takes part in the retry.
+struct RetryStop {
+  // Set by the caller to give up: the checkouts and every wait of the operation end soon
+  // after, and a failure after it is set drops the connection and answers its own text
+  // without another attempt.
+  const CancelFlag* cancel = nullptr;
+  // The stop hook, when given: asked after each pause, once each connection is in hand and
+  // after each failed attempt. An error it answers ends the routine with that error; a
+  // connection in hand then goes back to the pool when it is unused, and is dropped after a
+  // failure.
+  std::function<std::optional<Error>()> stopped;
+};
+
+// Runs `op` on pooled connections of `site`: success answers {}, a failed checkout its text at
+// once, a failure that leaves the connection sound (a refusal) its ftp_error_text at once, and
+// a failure that broke the connection is tried again, answering the text of the last of three.
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
-                            const CancelFlag* cancel = nullptr);
+                            const RetryStop& stop = {});
 
 // Runs `op` (PooledConn& -> FtpResult<T>) on a pooled connection of `site` and answers its
 // value, or the checkout's error text at once, or the ftp_error_text of a refusal (no retry)
@@ -49,7 +66,8 @@ auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
   using R = std::invoke_result_t<Op&, PooledConn&>;
   using T = typename R::value_type;
   if constexpr (std::is_void_v<T>) {
-    return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op), cancel);
+    return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op),
+                                RetryStop{cancel, {}});
   } else {
     std::optional<T> value;
     Status status = run_with_pooled_conn(
@@ -60,7 +78,7 @@ auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
           value = std::move(r).value();
           return {};
         },
-        cancel);
+        RetryStop{cancel, {}});
     if (!status.ok()) return Result<T>(std::move(status).take_error());
     return Result<T>(std::move(*value));
   }

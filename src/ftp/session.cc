@@ -10,9 +10,9 @@ namespace sk {
 FtpResult<std::unique_ptr<FtpSession>> FtpSession::open(Socket control, DataMode mode, IoWait wait,
                                                         std::string_view host) {
   auto peer = control.peer_address();
-  if (!peer.ok()) return peer.take_error();
+  if (!peer.ok()) return std::move(peer).take_error();
   auto local = control.local_address();
-  if (!local.ok()) return local.take_error();
+  if (!local.ok()) return std::move(local).take_error();
   std::string tag = connection_log_tag(host, *peer, *local);
   return std::unique_ptr<FtpSession>(new FtpSession(std::move(control), mode, wait,
                                                     std::move(peer).value(),
@@ -30,9 +30,9 @@ FtpSession::FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress
 FtpStatus FtpSession::read_greeting() {
   std::lock_guard<std::mutex> hold(lock_);
   auto reply = control_.read_reply();
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   auto accepted = accept_reply(std::move(reply).value(), {220});
-  if (!accepted.ok()) return accepted.take_error();
+  if (!accepted.ok()) return std::move(accepted).take_error();
   return {};
 }
 
@@ -44,7 +44,7 @@ FtpResult<FtpReply> FtpSession::command(std::string_view line,
 
 FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
                                                std::initializer_list<int> accepted) {
-  if (auto sent = control_.send_line(line); !sent.ok()) return sent.take_error();
+  if (auto sent = control_.send_line(line); !sent.ok()) return std::move(sent).take_error();
   auto reply = control_.read_reply();
   if (!reply.ok()) return reply;
   return accept_reply(std::move(reply).value(), accepted);
@@ -53,12 +53,12 @@ FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
 FtpStatus FtpSession::login(std::string_view user, std::string_view password) {
   std::lock_guard<std::mutex> hold(lock_);
   auto reply = command_locked(command_line("USER", user), {230, 331});
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   if (reply->code == 230) return {};
   std::string line = command_line("PASS", password);
   auto pass = command_locked(line, {230});
   wipe_secret(line);
-  if (!pass.ok()) return pass.take_error();
+  if (!pass.ok()) return std::move(pass).take_error();
   return {};
 }
 
@@ -85,9 +85,9 @@ FtpStatus FtpSession::read_quit_reply(std::chrono::steady_clock::time_point dead
   std::lock_guard<std::mutex> hold(lock_);
   set_deadline_locked(deadline);
   auto reply = control_.read_reply();
-  if (!reply.ok()) return reply.take_error();
+  if (!reply.ok()) return std::move(reply).take_error();
   auto accepted = accept_reply(std::move(reply).value(), {221});
-  if (!accepted.ok()) return accepted.take_error();
+  if (!accepted.ok()) return std::move(accepted).take_error();
   return {};
 }
 

@@ -191,7 +191,7 @@ FtpResult<size_t> Socket::receive_some(char* buffer, size_t size, const IoWait& 
     if (n >= 0) return static_cast<size_t>(n);
     if (!would_block(errno)) return os_connection_error(errno);
     if (auto ready = wait_ready(fd_, POLLIN, end, wait.cancel); !ready.ok()) {
-      return ready.take_error();
+      return std::move(ready).take_error();
     }
   }
 }
@@ -209,7 +209,7 @@ FtpResult<Socket> connect_tcp(const SocketAddress& address,
   const auto* sa = reinterpret_cast<const sockaddr*>(&address.storage);
   if (::connect(s->fd(), sa, address.length) != 0) {
     if (!timeout || errno != EINPROGRESS) return os_connection_error(errno);
-    if (auto st = finish_connect(*s, *timeout, cancel); !st.ok()) return st.take_error();
+    if (auto st = finish_connect(*s, *timeout, cancel); !st.ok()) return std::move(st).take_error();
   }
   if (timeout) {
     // Reads and writes wait in poll and pass MSG_DONTWAIT; the mode itself goes back to

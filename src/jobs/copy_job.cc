@@ -6,11 +6,13 @@
 #include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "jobs/copy_name.h"
+#include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
 #include "jobs/local_scan.h"
 #include "jobs/remote_collect.h"
@@ -54,9 +56,7 @@ Status read_taken_names(Planner& p) {
 // The name the item gets at the destination.
 std::string target_name(Planner& p, const std::string& path, const std::string& name, bool is_dir) {
   if (!p.same_side()) return name;
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  if (parent != p.dest) return name;
+  if (before_last_piece(path) != p.dest) return name;
   for (unsigned n = 1;; ++n) {
     std::string candidate = copy_name(name, is_dir, n);
     if (!p.taken.contains(candidate)) return candidate;
@@ -120,8 +120,7 @@ Status plan_item(Planner& p, const CopyItem& item) {
   const std::string path = trim_slashes(item.rel);
   // The site root copied on its own side would copy the site into itself.
   if (path.empty() && p.same_side()) return fail(self_copy_text(path));
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = last_piece(path);
   const std::string given = target_name(p, path, name, item.isDir);
   p.taken.insert(given);
   const std::string target = join_dest_name(p.dest, given);
@@ -151,9 +150,9 @@ Status plan_item(Planner& p, const CopyItem& item) {
 }  // namespace
 
 const char* copy_label(const CopyRequest& request) {
-  if (request.from_remote && !request.to_remote) return "Herunterladen";
-  if (!request.from_remote && request.to_remote) return "Hochladen";
-  return "Kopieren";
+  if (request.from_remote && !request.to_remote) return kDownloadLabel;
+  if (!request.from_remote && request.to_remote) return kUploadLabel;
+  return kCopyLabel;
 }
 
 ScanStep copy_scan_step(CopyRequest request) {

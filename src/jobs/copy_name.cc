@@ -1,6 +1,6 @@
 #include "jobs/copy_name.h"
 
-#include "local/local_path.h"
+#include "core/slash_path.h"
 
 namespace sk {
 
@@ -12,8 +12,7 @@ std::string copy_name(const std::string& name, bool is_dir, unsigned n) {
 }
 
 std::string join_dest_name(const std::string& dest, const std::string& name) {
-  const std::string folder = trim_slashes(dest);
-  return folder.empty() ? name : folder + "/" + name;
+  return child_path(trim_slashes(dest), name);
 }
 
 }  // namespace sk

@@ -11,6 +11,7 @@
 #include "core/dir_stream.h"
 #include "core/unicode.h"
 #include "jobs/copy_name.h"
+#include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
 #include "sites/exclusion.h"
 
@@ -125,7 +126,7 @@ uint64_t start_drop_job(const AppHandle& app, const JobState& state, Site site,
                         DropRequest request) {
   std::vector<std::string> names;
   for (const std::string& path : request.paths) names.push_back(drop_title_name(path));
-  std::string title = job_title(request.to_remote ? "Hochladen" : "Kopieren", names);
+  std::string title = job_title(request.to_remote ? kUploadLabel : kCopyLabel, names);
   return start_job(app, state, std::move(site), std::move(title),
                    drop_scan_step(std::move(request)));
 }

@@ -5,21 +5,13 @@
 #include <thread>
 
 #include "core/debug_log.h"
+#include "core/slash_path.h"
 #include "ftp/pool.h"
+#include "jobs/exception_text.h"
 #include "jobs/job_worker.h"
 
 namespace sk {
 namespace {
-
-std::string exception_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string("Interner Fehler: ") + e.what();
-  } catch (...) {
-    return "Interner Fehler";
-  }
-}
 
 // Runs `body`, swallowing what it throws (the job goes on without it).
 template <class Fn>
@@ -208,9 +200,7 @@ void progress_ticker(JobContext& job) {
 
 std::string job_title(const std::string& label, const std::vector<std::string>& paths) {
   if (paths.size() == 1) {
-    const std::string& p = paths.front();
-    const size_t slash = p.rfind('/');
-    return label + ": " + (slash == std::string::npos ? p : p.substr(slash + 1));
+    return label + ": " + last_piece(paths.front());
   }
   return label + ": " + std::to_string(paths.size()) + " Elemente";
 }

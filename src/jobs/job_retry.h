@@ -1,7 +1,8 @@
-// The retry routine of a job's network work (its transfer tasks and the download walk): each
-// attempt checks a transfer connection out of the site's pool; up to three attempts, 400 ms
-// and 800 ms apart, with the job's cancel flag read after each pause, once each connection is
-// in hand and after each failed attempt. Job threads; blocks on the network and on the pool.
+// The retry routine (ftp/retry.h) as a job's network work uses it (its transfer tasks and the
+// download walk): each attempt checks a transfer connection out of the site's pool; up to
+// three attempts, 400 ms and 800 ms apart, with the job's cancel flag as the stop hook, read
+// after each pause, once each connection is in hand and after each failed attempt. Job
+// threads; blocks on the network and on the pool.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/slash_path.h"
+
 namespace sk {
 namespace {
 
@@ -66,8 +68,7 @@ std::string queue_key(const JobTask& task) {
 }
 
 std::string target_dir(const JobTask& task) {
-  const size_t slash = task.target.rfind('/');
-  return slash == std::string::npos ? std::string() : task.target.substr(0, slash);
+  return before_last_piece(task.target);
 }
 
 std::optional<HistoryUpdate> history_update_of(const JobTask& task,

@@ -5,21 +5,18 @@
 
 #include "core/debug_log.h"
 #include "core/json_writer.h"
+#include "jobs/exception_text.h"
 #include "jobs/task_runner.h"
 
 namespace sk {
 namespace {
 
-constexpr const char* kInternalErrorText = "Interner Fehler";
-
 // run_task, with anything it throws turned into the task's error text.
 Result<TaskDone> run_task_caught(JobContext& job, const JobTask& task) {
   try {
     return run_task(job, task);
-  } catch (const std::exception& e) {
-    return fail(std::string(kInternalErrorText) + ": " + e.what());
   } catch (...) {
-    return fail(kInternalErrorText);
+    return fail(exception_text());
   }
 }
 

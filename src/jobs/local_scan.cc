@@ -12,6 +12,7 @@
 #include "core/dir_stream.h"
 #include "core/file_write.h"
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
 #include "sites/exclusion.h"
@@ -52,7 +53,7 @@ void scan_folder(const Site& site, const Pending& folder, std::vector<Pending>& 
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     const std::string name = lossy_utf8(d->d_name);
     if (is_excluded(name, site.exclude) || ends_with_partial_suffix(name)) continue;
-    std::string child = folder.rel.empty() ? name : folder.rel + "/" + name;
+    std::string child = child_path(folder.rel, name);
     if (is_plain_folder(fd, d)) {
       stack.push_back({std::move(child), folder.path + "/" + d->d_name});
       continue;

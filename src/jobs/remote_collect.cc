@@ -10,7 +10,7 @@ FtpResult<std::vector<ScanEntry>> collect_remote_tree(PooledConn& conn, const Si
                                       [&](const std::string& path, const FileEntry& entry) {
                                         files.push_back({path, entry});
                                       });
-  if (!walked.ok()) return walked.take_error();
+  if (!walked.ok()) return std::move(walked).take_error();
   return files;
 }
 

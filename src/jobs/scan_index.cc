@@ -9,7 +9,7 @@ FtpResult<RemoteIndex> scan_index(PooledConn& conn, const Site& site, const std:
                                       [&](const std::string& rel, const ListedEntry& listed) {
                                         index.insert_or_assign(rel, listed);
                                       });
-  if (!walked.ok()) return walked.take_error();
+  if (!walked.ok()) return std::move(walked).take_error();
   return index;
 }
 

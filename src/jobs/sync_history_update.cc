@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "core/unique_fd.h"
 #include "jobs/sync_history.h"
 #include "local/local_path.h"

@@ -44,10 +44,6 @@ Result<TaskDone> network_done(JobContext& job,
   return TaskDone{};
 }
 
-FtpError cancelled() {
-  return connection_error(kCancelledText);
-}
-
 // The listed size of a plain file; a link's listed size is that of the link, not the data.
 std::optional<uint64_t> expected_size(const JobTask& task) {
   if (!task.entry || task.entry->link) return std::nullopt;
@@ -61,7 +57,7 @@ Result<TaskDone> download(JobContext& job, const JobTask& task) {
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
     auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
                              *job.control, expected_size(task));
-    if (!got.ok()) return got.take_error();
+    if (!got.ok()) return std::move(got).take_error();
     done.stamp = *got;
     return {};
   });
@@ -80,7 +76,7 @@ Result<TaskDone> copy_remote(JobContext& job, const JobTask& task) {
     make_parents_once(job, conn, task.target);
     auto sent =
         send_from(conn, remote_path_of(conn, job.site, task.target), work->fd(), *job.control);
-    if (!sent.ok()) return sent.take_error();
+    if (!sent.ok()) return std::move(sent).take_error();
     return {};
   });
 }
@@ -102,12 +98,10 @@ Result<TaskDone> copy_local(JobContext& job, const JobTask& task) {
 
 Result<TaskDone> delete_remote(JobContext& job, const JobTask& task) {
   return network_done(job, [&](PooledConn& conn) -> FtpStatus {
-    if (job.control->is_cancelled()) return cancelled();
+    if (job.control->is_cancelled()) return job_cancelled_error();
     return delete_remote_tree(conn, remote_path_of(conn, job.site, task.target), false);
   });
 }
-
-constexpr const char* kSiteFolderDeleteText = "Der Site-Ordner selbst kann nicht gelöscht werden";
 
 // The kinds that read or write the site folder need a usable one.
 bool touches_site_folder(Kind kind) {
@@ -123,7 +117,7 @@ Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_pat
     make_parents_once(job, conn, remote_rel);
     auto sent =
         upload_file(conn, remote_path_of(conn, job.site, remote_rel), local_path, *job.control);
-    if (!sent.ok()) return sent.take_error();
+    if (!sent.ok()) return std::move(sent).take_error();
     done.stamp = sent->unchanged;
     return {};
   });

@@ -35,10 +35,6 @@ FtpStatus write_fully(int fd, const char* bytes, size_t size) {
   return {};
 }
 
-FtpError cancelled() {
-  return connection_error(kCancelledText);
-}
-
 // How many chunks a transfer moves through the file at once: a download gathers them before
 // it writes (while data keeps coming), an upload reads them in one call. The data still goes
 // over the connection, is counted and can be cancelled chunk by chunk, but the file sees
@@ -63,10 +59,10 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
     return {};
   };
   for (;;) {
-    if (control.is_cancelled()) return cancelled();
+    if (control.is_cancelled()) return job_cancelled_error();
     const size_t asked = std::min(kDataChunkSize, sizeof buffer - held);
     auto got = data.read_some(buffer + held, asked);
-    if (!got.ok()) return got.take_error();
+    if (!got.ok()) return std::move(got).take_error();
     control.add_bytes(*got);
     if (*got == 0) return flush();
     held += *got;
@@ -85,9 +81,9 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
                           uint64_t& received) {
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   if (!body.ok()) return body;
@@ -100,16 +96,16 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
   char buffer[kDataChunkSize * kChunksPerWrite];
   uint64_t sent = 0;
   for (;;) {
-    if (control.is_cancelled()) return cancelled();
+    if (control.is_cancelled()) return job_cancelled_error();
     ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
     if (n < 0) return last_os_connection_error();
     if (n == 0) return sent;
     for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
-      if (at > 0 && control.is_cancelled()) return cancelled();
+      if (at > 0 && control.is_cancelled()) return job_cancelled_error();
       const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
       control.add_bytes(size);
       if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) {
-        return wrote.take_error();
+        return std::move(wrote).take_error();
       }
       sent += size;
     }
@@ -135,7 +131,7 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
   struct stat before;
   if (::fstat(fd, &before) != 0) return last_os_connection_error();
   auto sent = send_from(conn, remote_path, fd, control);
-  if (!sent.ok()) return sent.take_error();
+  if (!sent.ok()) return std::move(sent).take_error();
   struct stat after;
   if (::fstat(fd, &after) != 0) return last_os_connection_error();
   SentFile result{*sent, std::nullopt};
@@ -146,6 +142,10 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
 
 }  // namespace
 
+FtpError job_cancelled_error() {
+  return connection_error(kCancelledText);
+}
+
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
                        JobControl& control) {
   uint64_t received = 0;
@@ -155,22 +155,23 @@ FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
 FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
                               JobControl& control) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
-  if (!data.ok()) return data.take_error();
+  if (!data.ok()) return std::move(data).take_error();
   auto sent = pump_up(*data, fd, control);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   if (!sent.ok()) return sent;
-  if (!closing.ok()) return closing.take_error();
+  if (!closing.ok()) return std::move(closing).take_error();
   return sent;
 }
 
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
                                    const std::string& local_target, JobControl& control,
                                    std::optional<uint64_t> listed_size) {
-  if (control.is_cancelled()) return cancelled();
+  if (control.is_cancelled()) return job_cancelled_error();
   if (has_nul(local_target)) return os_connection_error(EINVAL);
-  if (auto made = make_parent_folders(local_target); !made.ok()) return made.take_error();
+  if (auto made = make_parent_folders(local_target); !made.ok())
+    return std::move(made).take_error();
   const std::string partial = local_target + kPartialSuffix;
   auto file = create_partial_file(partial);
   if (!file) return connection_error(file.error());
@@ -181,7 +182,7 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
   if (!received.ok()) {
     file->reset();
     remove_leftover_file(partial);
-    return received.take_error();
+    return std::move(received).take_error();
   }
   if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();
   struct stat st;

@@ -20,6 +20,10 @@ namespace sk {
 
 inline constexpr const char* kCancelledText = "Abgebrochen";
 
+// The error of network work that stopped for the job's cancel: a Connection error
+// "Abgebrochen", so the connection it happened on is not used again.
+FtpError job_cancelled_error();
+
 // Disk is reserved for a download at most this far ahead of the data that has arrived.
 inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 

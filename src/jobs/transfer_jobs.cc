@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
@@ -30,7 +31,7 @@ std::vector<std::string> upload_keys(const Site& site, const std::vector<std::st
 FtpStatus queue_remote_item(JobContext& job, PooledConn& conn, const std::string& rel) {
   const std::string root = normalize_remote_dir(conn.login_dir, job.site.remotePath);
   auto found = find_remote_entry(conn, join_remote(root, rel));
-  if (!found.ok()) return found.take_error();
+  if (!found.ok()) return std::move(found).take_error();
   if (*found && !(*found)->isDir) {
     const std::string path = trim_slashes(rel);
     enqueue_task(job.progress, job.queue, download_task(path, path, **found));

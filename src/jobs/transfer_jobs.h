@@ -10,13 +10,11 @@
 
 #include "core/app_handle.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_labels.h"
 #include "jobs/job_state.h"
 #include "sites/site.h"
 
 namespace sk {
-
-inline constexpr const char* kUploadLabel = "Hochladen";
-inline constexpr const char* kDownloadLabel = "Herunterladen";
 
 ScanStep upload_scan_step(std::vector<std::string> rels);
 ScanStep download_scan_step(std::vector<std::string> rels);

@@ -4,29 +4,17 @@
 
 #include <memory>
 
+#include "core/glib_ptr.h"
 #include "local/file_manager.h"
 
 namespace sk {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
 // ShowFolders([uri], ""): true when the file manager took the request.
 bool show_over_bus(const char* uri) {
   GError* raw = nullptr;
-  std::unique_ptr<GDBusConnection, GObjectUnref> bus(
-      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  ErrorPtr bus_error(raw);
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  GErrorPtr bus_error(raw);
   if (!bus) return false;
   const gchar* uris[] = {uri, nullptr};
   raw = nullptr;
@@ -34,7 +22,7 @@ bool show_over_bus(const char* uri) {
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowFolders", g_variant_new("(^ass)", uris, ""), nullptr,
       G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(kFileManagerBusTimeout.count()), nullptr, &raw);
-  ErrorPtr call_error(raw);
+  GErrorPtr call_error(raw);
   if (!reply) return false;
   g_variant_unref(reply);
   return true;
@@ -44,13 +32,13 @@ class DesktopFileManager : public FileManager {
  public:
   Status show_folder(const std::string& path) override {
     GError* raw = nullptr;
-    std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
-    ErrorPtr uri_error(raw);
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
+    GErrorPtr uri_error(raw);
     if (!uri) return fail(uri_error ? uri_error->message : "invalid path");
     if (show_over_bus(uri.get())) return {};
     raw = nullptr;
     if (g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) return {};
-    ErrorPtr launch_error(raw);
+    GErrorPtr launch_error(raw);
     return fail(launch_error ? launch_error->message : "no program opens folders");
   }
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "local/local_path.h"
 
 namespace sk {
@@ -44,8 +45,7 @@ std::string nearest_existing_path(const std::string& base, const std::string& re
   for (;;) {
     std::string joined = safe_local_join(base, cur);
     if (local_item_exists(joined) || cur.empty()) return joined;
-    size_t slash = cur.rfind('/');
-    cur = slash == std::string::npos ? std::string() : cur.substr(0, slash);
+    cur = before_last_piece(cur);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/os_error.h"
+#include "core/slash_path.h"
 
 namespace sk {
 namespace {
@@ -67,21 +68,25 @@ bool names_site_folder(const std::string& rel) {
   return kept_pieces(rel).empty();
 }
 
-std::string trim_slashes(const std::string& text) {
-  size_t begin = text.find_first_not_of('/');
-  if (begin == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of('/');
-  return text.substr(begin, end - begin + 1);
+Error folder_not_found(const std::string& local_path) {
+  return fail("Ordner nicht gefunden: " + local_path);
 }
 
 Status check_site_folder(const std::string& local_path) {
   if (local_path.empty() || local_path[0] != '/' || has_nul(local_path))
-    return fail("Ordner nicht gefunden: " + local_path);
+    return folder_not_found(local_path);
   return {};
 }
 
 Status check_no_nul(const std::string& text) {
   if (has_nul(text)) return fail(invalid_argument_text());
+  return {};
+}
+
+Status check_no_nul_in(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts) {
+    if (auto st = check_no_nul(t); !st) return st;
+  }
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -33,8 +34,12 @@ Result<std::string> exact_local_join(const std::string& base, const std::string&
 // True when no piece of `rel` survives the join, so it names the site folder itself.
 bool names_site_folder(const std::string& rel);
 
-// `text` without "/" at either end.
-std::string trim_slashes(const std::string& text);
+// The answer to a delete of the site folder itself, locally or on the server.
+inline constexpr const char* kSiteFolderDeleteText =
+    "Der Site-Ordner selbst kann nicht gelöscht werden";
+
+// "Ordner nicht gefunden: {local_path}": a site folder that is missing or cannot be used.
+Error folder_not_found(const std::string& local_path);
 
 // The site folder `local_path` is usable: absolute and free of NUL. Otherwise
 // "Ordner nicht gefunden: {local_path}", so nothing acts in the process's working folder.
@@ -42,5 +47,7 @@ Status check_site_folder(const std::string& local_path);
 
 // "Invalid argument (os error 22)" when `text` holds a NUL character.
 Status check_no_nul(const std::string& text);
+// check_no_nul for each of `texts`.
+Status check_no_nul_in(const std::vector<std::string>& texts);
 
 }  // namespace sk

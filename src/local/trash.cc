@@ -10,17 +10,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/glib_ptr.h"
 #include "core/os_error.h"
 
 namespace sk {
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 
 Error trash_error(const std::string& path, const std::string& detail) {
   return fail("Failed to move \"" + path + "\" to the trash: " + detail);
@@ -39,11 +33,11 @@ Status check_item(const std::string& path) {
 }
 
 Status trash_one(const std::string& path) {
-  std::unique_ptr<GFile, GObjectUnref> file(g_file_new_for_path(path.c_str()));
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
   GError* raw = nullptr;
   if (g_file_trash(file.get(), nullptr, &raw)) return {};
-  std::unique_ptr<GError, GErrorFree> error(raw);
-  return trash_error(path, error ? error->message : "unknown error");
+  GErrorPtr error(raw);
+  return trash_error(path, gerror_message(error.get()));
 }
 
 }  // namespace

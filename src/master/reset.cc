@@ -1,15 +1,12 @@
 #include "master/reset.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 
 #include "core/https_client.h"
 #include "core/json_writer.h"
-#include "core/os_error.h"
+#include "core/random.h"
 #include "core/unicode.h"
 #include "master/master_input.h"
 #include "master/master_password.h"
@@ -25,12 +22,7 @@ constexpr int kResetAttempts = 3;
 
 Result<uint32_t> random_u32() {
   uint8_t b[4];
-  size_t got = 0;
-  while (got < sizeof b) {
-    ssize_t n = retry_eintr([&] { return ::getrandom(b + got, sizeof b - got, 0); });
-    if (n < 0) return fail("Zufallsquelle nicht verfügbar: " + os_error_text(errno));
-    got += static_cast<size_t>(n);
-  }
+  if (auto st = fill_random(b, sizeof b); !st) return std::move(st).take_error();
   return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }

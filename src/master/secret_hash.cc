@@ -2,11 +2,10 @@
 
 #include <argon2.h>
 #include <openssl/crypto.h>
-#include <sys/random.h>
 
 #include <vector>
 
-#include "core/os_error.h"
+#include "core/random.h"
 #include "master/phc_string.h"
 #include "secrets/wipe.h"
 
@@ -25,16 +24,6 @@ argon2_type library_type(Argon2Variant v) {
     default:
       return Argon2_id;
   }
-}
-
-Status fill_random(uint8_t* buf, size_t len) {
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = retry_eintr([&] { return ::getrandom(buf + got, len - got, 0); });
-    if (n < 0) return fail("Zufallsquelle nicht verfügbar: " + os_error_text(errno));
-    got += static_cast<size_t>(n);
-  }
-  return {};
 }
 
 // Fills `out` (sized by the caller) with the Argon2 output of `secret` under `h`'s variant,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/glib_ptr.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "secrets/credential_store.h"
@@ -15,12 +16,6 @@
 namespace sk {
 namespace {
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct GObjectUnref {
-  void operator()(gpointer o) const { g_object_unref(o); }
-};
 struct HashTableUnref {
   void operator()(GHashTable* t) const { g_hash_table_unref(t); }
 };
@@ -28,8 +23,7 @@ struct SecretValueUnref {
   // libsecret keeps a value in non-pageable memory and zeroes it when it is released.
   void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
+using ServicePtr = GObjectPtr<SecretService>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
@@ -73,14 +67,14 @@ bool is_unreachable(const GError& error) {
 // The categorised text of a libsecret failure, with the service's message stripped of the
 // "GDBus.Error:name: " prefix of remote errors.
 std::string error_text(GError* error) {
-  if (error == nullptr) return store_failure_text("unknown error");
+  if (error == nullptr) return store_failure_text(gerror_message(error));
   g_dbus_error_strip_remote_error(error);
   return is_unreachable(*error) ? unreachable_store_text(error->message)
                                 : store_failure_text(error->message);
 }
 
 // The shared connection to the service, with a session for transferring secrets.
-ServicePtr connect(ErrorPtr& error) {
+ServicePtr connect(GErrorPtr& error) {
   GError* raw = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
   error.reset(raw);
@@ -114,7 +108,7 @@ class SecretServiceStore final : public CredentialStore {
 
 SecretLookup SecretServiceStore::read(const std::string& key) {
   if (!is_bus_text(key)) return {SecretLookup::Kind::Missing, "", ""};
-  ErrorPtr error;
+  GErrorPtr error;
   ServicePtr service = connect(error);
   if (!service) return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
   AttributesPtr attributes = lookup_attributes(key);
@@ -137,7 +131,7 @@ SecretLookup SecretServiceStore::read(const std::string& key) {
 
 Status SecretServiceStore::write(const std::string& key, const std::string& secret) {
   if (!is_bus_text(key) || !is_bus_text(secret)) return fail(invalid_argument_text());
-  ErrorPtr error;
+  GErrorPtr error;
   ServicePtr service = connect(error);
   if (!service) return fail(error_text(error.get()));
 
@@ -160,7 +154,7 @@ Status SecretServiceStore::write(const std::string& key, const std::string& secr
 
 Status SecretServiceStore::remove(const std::string& key) {
   if (!is_bus_text(key)) return {};  // no such entry can exist
-  ErrorPtr error;
+  GErrorPtr error;
   ServicePtr service = connect(error);
   if (!service) return fail(error_text(error.get()));
   AttributesPtr attributes = lookup_attributes(key);

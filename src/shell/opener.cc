@@ -6,26 +6,24 @@
 #include <memory>
 
 #include "core/debug_log.h"
+#include "core/glib_ptr.h"
 
 namespace sk {
 namespace {
 
 std::string gerror_text(GError* error) {
-  std::string text = error ? error->message : "unknown error";
+  std::string text = gerror_message(error);
   g_clear_error(&error);
   return text;
 }
 
 Status open_folder_of(const std::string& path) {
-  std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path.c_str()),
-                                                         &g_object_unref);
-  std::unique_ptr<GFile, decltype(&g_object_unref)> parent(g_file_get_parent(file.get()),
-                                                           &g_object_unref);
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GObjectPtr<GFile> parent(g_file_get_parent(file.get()));
   GFile* folder = parent ? parent.get() : file.get();
-  char* uri = g_file_get_uri(folder);
+  GCharPtr uri(g_file_get_uri(folder));
   GError* error = nullptr;
-  bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
+  bool ok = g_app_info_launch_default_for_uri(uri.get(), nullptr, &error);
   if (!ok) return fail(gerror_text(error));
   return {};
 }

@@ -59,7 +59,7 @@ void copy_password(const AppHandle& app, const BackendState* state, const nlohma
     if (!posted) reply(fail("The application is closing"));
   };
   if (!invoke_handler(app, state, password_request(args), on_password)) {
-    reply(fail("Service " + std::string(kCopyPasswordService) + " not found"));
+    reply(fail(service_not_found(kCopyPasswordService)));
   }
 }
 

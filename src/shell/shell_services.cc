@@ -97,7 +97,7 @@ void ShellServices::handle(const std::string& name, const nlohmann::json& args, 
     return reveal_item(it->get<std::string>(), done);
   }
   if (name == "app:version") return reply(json_text(version_));
-  reply(fail("Service " + name + " not found"));
+  reply(fail(service_not_found(name)));
 }
 
 }  // namespace sk

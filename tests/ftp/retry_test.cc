@@ -33,7 +33,7 @@ class RetryTest : public ::testing::Test {
     return with_pooled_conn(pools_, *store_, site_, false,
                             [](PooledConn& c) -> FtpResult<std::string> {
                               auto r = c.session->command(command_line("DELE", "/f"), {250});
-                              if (!r.ok()) return r.take_error();
+                              if (!r.ok()) return std::move(r).take_error();
                               return r->text;
                             });
   }
@@ -119,6 +119,71 @@ TEST_F(RetryTest, FailedCheckoutEndsTheRoutineAtOnce) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Kein FTP-Host eingetragen");
   EXPECT_TRUE(clock_->sleeps().empty());
+}
+
+// The stop hook ends the routine at the n-th time it is asked: once the connection is in hand
+// (1), after the failed attempt (2), after the pause before the next one (3). A connection in
+// hand goes back unused; one that failed is dropped.
+TEST_F(RetryTest, StopHookEndsTheRoutineWhereItIsAsked) {
+  struct Case {
+    int stop_at;
+    int ops_run;
+    Pauses sleeps;
+    size_t idle;
+  };
+  for (const Case& c : {Case{1, 0, {}, 1}, Case{2, 1, {}, 0}, Case{3, 1, {400ms}, 0}}) {
+    SCOPED_TRACE(c.stop_at);
+    FakeFtpServer fake;
+    fake.on("DELE", [](FakeFtpConn& conn, const std::string&) { conn.close(); });
+    FtpPools pools;
+    auto clock = std::make_shared<FakeClock>();
+    pools.clock = clock;
+    const Site site = fake.site("site-s");
+    int asked = 0;
+    int ops = 0;
+    RetryStop stop{nullptr, [&]() -> std::optional<Error> {
+                     if (++asked < c.stop_at) return std::nullopt;
+                     return fail("Gestoppt");
+                   }};
+    Status st = run_with_pooled_conn(
+        pools, *store_, site, false,
+        [&](PooledConn& conn) -> FtpStatus {
+          ++ops;
+          auto r = conn.session->command(command_line("DELE", "/f"), {250});
+          if (!r.ok()) return std::move(r).take_error();
+          return {};
+        },
+        stop);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), "Gestoppt");
+    EXPECT_EQ(ops, c.ops_run);
+    EXPECT_EQ(clock->sleeps(), c.sleeps);
+    EXPECT_EQ(fake.connections(), 1);
+    EXPECT_EQ(site_pool(pools, site.id)->idle.size(), c.idle);
+    EXPECT_EQ(site_pool(pools, site.id)->open, c.idle);
+  }
+}
+
+// Without a hook, a failure after the cancel flag was set answers its own text, is not tried
+// again, and drops the connection, whose reply may still be on its way.
+TEST_F(RetryTest, FailureAfterCancelAnswersItsOwnTextWithoutRetry) {
+  CancelFlag cancel{false};
+  OnDelete([](FakeFtpConn& c) { c.send("550 Permission denied\r\n"); });
+  Status st = run_with_pooled_conn(
+      pools_, *store_, site_, false,
+      [&](PooledConn& c) -> FtpStatus {
+        auto r = c.session->command(command_line("DELE", "/f"), {250});
+        cancel = true;  // the caller gives up while the reply is read
+        if (!r.ok()) return std::move(r).take_error();
+        return {};
+      },
+      RetryStop{&cancel, {}});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "Server meldet: 550 Permission denied");
+  EXPECT_TRUE(clock_->sleeps().empty());
+  EXPECT_EQ(fake_.connections(), 1);
+  EXPECT_TRUE(Pool().idle.empty());
+  EXPECT_EQ(Pool().open, 0u);
 }
 
 }  // namespace

@@ -62,12 +62,6 @@ TEST(ExactLocalJoin, LandsUnderExactlyItsOwnPathOrNowhere) {
   EXPECT_FALSE(is_exact_rel("a/../b"));
 }
 
-TEST(TrimSlashes, RemovesSlashesAtBothEndsOnly) {
-  EXPECT_EQ(trim_slashes("//a/b//"), "a/b");
-  EXPECT_EQ(trim_slashes("///"), "");
-  EXPECT_EQ(trim_slashes("a\\"), "a\\");
-}
-
 TEST(CheckSiteFolder, RefusesAFolderThatIsNotAbsolute) {
   EXPECT_TRUE(check_site_folder("/srv/demo").ok());
   for (const char* path : {"", "demo", "./demo", "C:\\Sites\\demo"}) {
@@ -82,6 +76,14 @@ TEST(CheckNoNul, AnswersTheSystemsInvalidArgumentText) {
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "Invalid argument (os error 22)");
   EXPECT_TRUE(check_no_nul("a/b").ok());
+}
+
+TEST(CheckNoNul, AListFailsOnAnyOfItsTexts) {
+  EXPECT_TRUE(check_no_nul_in({}).ok());
+  EXPECT_TRUE(check_no_nul_in({"a", "b/c"}).ok());
+  auto st = check_no_nul_in({"a", "b", std::string("c\0", 2)});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "Invalid argument (os error 22)");
 }
 
 }  // namespace
