@@ -29,10 +29,4 @@ Status read_members(JsonSource& src, const std::vector<MemberSpec>& specs,
   return {};
 }
 
-Result<uint32_t> read_u32(JsonSource& src) {
-  auto n = read_unsigned(src, UINT32_MAX, "u32");
-  if (!n) return std::move(n).take_error();
-  return static_cast<uint32_t>(*n);
-}
-
 }  // namespace sk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json_reader.h"
+#include "core/json_record.h"
 #include "core/result.h"
 
 namespace sk {
@@ -23,8 +24,5 @@ struct MemberSpec {
 // Reads the object at the source; `read(i)` consumes the value of the i-th spec's key.
 Status read_members(JsonSource& src, const std::vector<MemberSpec>& specs,
                     const std::function<Status(size_t)>& read);
-
-// A JSON integer within 0..2^32-1.
-Result<uint32_t> read_u32(JsonSource& src);
 
 }  // namespace sk
