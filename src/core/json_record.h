@@ -111,7 +111,14 @@ struct JsonField {
   // A member read by the reader its type has.
   template <class T>
   JsonField(std::string_view key, T Rec::*member, JsonNeed need = JsonNeed::Optional)
-      : JsonField(key, member, read_json_value<T>, need) {}
+      : key(key),
+        read([member](JsonSource& src, Rec& rec) -> Status {
+          auto v = read_json_value<T>(src);
+          if (!v) return std::move(v).take_error();
+          rec.*member = std::move(*v);
+          return {};
+        }),
+        required(need == JsonNeed::Required) {}
 
   // A member read by `reader`, whose result is assigned to it.
   template <class T, class Reader>
