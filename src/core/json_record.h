@@ -121,10 +121,8 @@ struct JsonField {
         required(need == JsonNeed::Required) {}
 
   // A member read by `reader`, whose result is assigned to it.
-  template <class T, class Reader>
-  requires std::invocable<Reader&, JsonSource&> JsonField(std::string_view key, T Rec::*member,
-                                                          Reader reader,
-                                                          JsonNeed need = JsonNeed::Optional)
+  template <class T, std::invocable<JsonSource&> Reader>
+  JsonField(std::string_view key, T Rec::*member, Reader reader, JsonNeed need = JsonNeed::Optional)
       : key(key),
         read([member, reader](JsonSource& src, Rec& rec) -> Status {
           auto v = reader(src);
@@ -135,9 +133,8 @@ struct JsonField {
         required(need == JsonNeed::Required) {}
 
   // A setter that reads the value into the record itself.
-  template <class Setter>
-  requires std::invocable<Setter&, JsonSource&, Rec&> JsonField(std::string_view key, Setter setter,
-                                                                JsonNeed need = JsonNeed::Optional)
+  template <std::invocable<JsonSource&, Rec&> Setter>
+  JsonField(std::string_view key, Setter setter, JsonNeed need = JsonNeed::Optional)
       : key(key), read(std::move(setter)), required(need == JsonNeed::Required) {}
 };
 
