@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -203,7 +204,7 @@ Status read_object_form(JsonSource& src, const JsonRecord<Rec>& table, Rec& rec)
   assert(table.fields.size() <= 64);
   if (auto st = src.begin_object(); !st) return st;
   uint64_t seen = 0;
-  std::vector<std::string> unknown_seen;
+  std::set<std::string> unknown_seen;  // stays empty unless the rules ask for it
   const size_t count = table.fields.size();
   for (;;) {
     auto key = src.next_key();
@@ -212,11 +213,8 @@ Status read_object_form(JsonSource& src, const JsonRecord<Rec>& table, Rec& rec)
     size_t i = 0;
     while (i < count && table.fields[i].key != **key) ++i;
     if (i == count) {
-      if (table.rules.refuse_repeated_unknown_keys) {
-        for (const auto& k : unknown_seen)
-          if (k == **key) return duplicate_field_error(src, **key);
-        unknown_seen.push_back(**key);
-      }
+      if (table.rules.refuse_repeated_unknown_keys && !unknown_seen.insert(**key).second)
+        return duplicate_field_error(src, **key);
       if (auto st = src.skip_value(); !st) return st;
       continue;
     }
