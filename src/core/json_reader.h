@@ -3,7 +3,8 @@
 // JsonSource is one pull interface over two inputs: JSON text (JsonTextSource, which sees
 // keys given twice, "-0" and "21.0" as floating point, and the line and column of a failure)
 // and an already parsed value (JsonValueSource, whose object keys come in byte order).
-// Record readers (Site, Login, ...) are written once against JsonSource.
+// Record readers (Site, Login, ...) are written once against JsonSource, as field tables
+// (core/json_record.h).
 // Sources are single-threaded values; a source must not outlive the text or value it reads.
 #pragma once
 

@@ -1,42 +1,38 @@
 #include "exchange/export_envelope.h"
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
-#include "exchange/json_members.h"
 
 namespace sk {
 namespace {
 
-Status read_text(JsonSource& src, std::string& out) {
-  auto s = read_string(src);
-  if (!s) return std::move(s).take_error();
-  out = std::move(*s);
-  return {};
+const JsonRecord<ExportKdf>& kdf_record() {
+  static const JsonRecord<ExportKdf> table{JsonRecordRules::object("struct"),
+                                           {
+                                               {"alg", &ExportKdf::alg, JsonNeed::Required},
+                                               {"salt", &ExportKdf::salt, JsonNeed::Required},
+                                               {"m_cost", &ExportKdf::m_cost, JsonNeed::Required},
+                                               {"t_cost", &ExportKdf::t_cost, JsonNeed::Required},
+                                               {"p_cost", &ExportKdf::p_cost, JsonNeed::Required},
+                                           }};
+  return table;
 }
 
-Status read_number(JsonSource& src, uint32_t& out) {
-  auto n = read_u32(src);
-  if (!n) return std::move(n).take_error();
-  out = *n;
-  return {};
+Result<ExportKdf> read_kdf(JsonSource& src) {
+  return read_record(src, kdf_record());
 }
 
-Status read_kdf(JsonSource& src, ExportKdf& kdf) {
-  static const std::vector<MemberSpec> specs = {
-      {"alg"}, {"salt"}, {"m_cost"}, {"t_cost"}, {"p_cost"}};
-  return read_members(src, specs, [&](size_t i) -> Status {
-    switch (i) {
-      case 0:
-        return read_text(src, kdf.alg);
-      case 1:
-        return read_text(src, kdf.salt);
-      case 2:
-        return read_number(src, kdf.m_cost);
-      case 3:
-        return read_number(src, kdf.t_cost);
-      default:
-        return read_number(src, kdf.p_cost);
-    }
-  });
+const JsonRecord<ExportEnvelope>& envelope_record() {
+  static const JsonRecord<ExportEnvelope> table{
+      JsonRecordRules::object("struct"),
+      {
+          {"format", &ExportEnvelope::format, JsonNeed::Required},
+          {"version", &ExportEnvelope::version, JsonNeed::Required},
+          {"kdf", &ExportEnvelope::kdf, read_kdf, JsonNeed::Required},
+          {"nonce", &ExportEnvelope::nonce, JsonNeed::Required},
+          {"data", &ExportEnvelope::data, JsonNeed::Required},
+      }};
+  return table;
 }
 
 }  // namespace
@@ -61,24 +57,9 @@ std::string write_export_envelope(const ExportEnvelope& e) {
 }
 
 Result<ExportEnvelope> parse_export_envelope(std::string_view text) {
-  static const std::vector<MemberSpec> specs = {
-      {"format"}, {"version"}, {"kdf"}, {"nonce"}, {"data"}};
   JsonTextSource src(text);
   ExportEnvelope e;
-  auto st = read_members(src, specs, [&](size_t i) -> Status {
-    switch (i) {
-      case 0:
-        return read_text(src, e.format);
-      case 1:
-        return read_number(src, e.version);
-      case 2:
-        return read_kdf(src, e.kdf);
-      case 3:
-        return read_text(src, e.nonce);
-      default:
-        return read_text(src, e.data);
-    }
-  });
+  Status st = read_record_into(src, envelope_record(), e);
   if (!st) return std::move(st).take_error();
   if (auto end = src.finish(); !end) return std::move(end).take_error();
   return e;

@@ -3,32 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/json_reader.h"
+#include "core/json_record.h"
 #include "core/json_writer.h"
-#include "exchange/json_members.h"
 #include "secrets/wipe.h"
 #include "sites/site_json.h"
 
 namespace sk {
 namespace {
 
-Status read_optional_password(JsonSource& src, std::optional<std::string>& out) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind == JsonSource::Kind::Null) {
-    auto skipped = src.read_scalar();
-    if (!skipped) return std::move(skipped).take_error();
-    out.reset();
-    return {};
-  }
-  auto s = read_string(src);
-  if (!s) return std::move(s).take_error();
-  out = std::move(*s);
-  return {};
-}
-
-Status read_login_passwords(JsonSource& src,
-                            std::vector<std::pair<std::string, std::string>>& out) {
+Status read_login_passwords(JsonSource& src, ExportSite& e) {
   auto kind = src.peek();
   if (!kind) return std::move(kind).take_error();
   if (*kind != JsonSource::Kind::Object) return src.invalid_type("a map");
@@ -39,43 +22,43 @@ Status read_login_passwords(JsonSource& src,
     if (!*key) return {};
     auto value = read_string(src);
     if (!value) return std::move(value).take_error();
-    out.emplace_back(std::move(**key), std::move(*value));
+    e.login_passwords.emplace_back(std::move(**key), std::move(*value));
   }
 }
 
-Result<ExportSite> read_export_site(JsonTextSource& src) {
-  static const std::vector<MemberSpec> specs = {{"site"}, {"password", false}, {"loginPasswords"}};
+// Secrets read before a failure stay reachable in the record, which the readers wipe.
+const JsonRecord<ExportSite>& export_site_record() {
+  static const JsonRecord<ExportSite> table{
+      JsonRecordRules::object("struct"),
+      {
+          {"site", &ExportSite::site, read_site, JsonNeed::Required},
+          {"password", &ExportSite::password},
+          {"loginPasswords", read_login_passwords, JsonNeed::Required},
+      }};
+  return table;
+}
+
+Result<ExportSite> read_export_site(JsonSource& src) {
   ExportSite e;
-  auto st = read_members(src, specs, [&](size_t i) -> Status {
-    if (i == 0) {
-      auto site = deserialize_site(src);
-      if (!site) return std::move(site).take_error();
-      e.site = std::move(*site);
-      return {};
-    }
-    if (i == 1) return read_optional_password(src, e.password);
-    return read_login_passwords(src, e.login_passwords);
-  });
-  if (!st) {
+  if (auto st = read_record_into(src, export_site_record(), e); !st) {
     wipe_export_payload_site(e);
     return std::move(st).take_error();
   }
   return e;
 }
 
-Status read_sites(JsonTextSource& src, std::vector<ExportSite>& out) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Array) return src.invalid_type("a sequence");
-  if (auto st = src.begin_array(); !st) return st;
-  for (;;) {
-    auto more = src.next_element();
-    if (!more) return std::move(more).take_error();
-    if (!*more) return {};
-    auto site = read_export_site(src);
-    if (!site) return std::move(site).take_error();
-    out.push_back(std::move(*site));
-  }
+Status read_sites(JsonSource& src, ExportPayload& p) {
+  return read_list_into(src, p.sites, read_export_site);
+}
+
+const JsonRecord<ExportPayload>& payload_record() {
+  static const JsonRecord<ExportPayload> table{
+      JsonRecordRules::object("struct"),
+      {
+          {"exportedAt", &ExportPayload::exported_at, JsonNeed::Required},
+          {"sites", read_sites, JsonNeed::Required},
+      }};
+  return table;
 }
 
 }  // namespace
@@ -105,16 +88,9 @@ std::string write_export_payload(const ExportPayload& payload) {
 }
 
 Result<ExportPayload> parse_export_payload(std::string_view text) {
-  static const std::vector<MemberSpec> specs = {{"exportedAt"}, {"sites"}};
   JsonTextSource src(text);
   ExportPayload p;
-  auto st = read_members(src, specs, [&](size_t i) -> Status {
-    if (i == 1) return read_sites(src, p.sites);
-    auto s = read_string(src);
-    if (!s) return std::move(s).take_error();
-    p.exported_at = std::move(*s);
-    return {};
-  });
+  Status st = read_record_into(src, payload_record(), p);
   if (st) st = src.finish();
   if (!st) {
     wipe_export_payload(p);

@@ -1,10 +1,7 @@
 #include "master/master_record.h"
 
-#include <array>
-#include <cstdint>
-
 #include "core/debug_log.h"
-#include "core/json_reader.h"
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "master/phc_string.h"
 #include "secrets/wipe.h"
@@ -12,76 +9,30 @@
 namespace sk {
 namespace {
 
-// Reads one object whose fields are named by `keys`, marking in `seen` which came; a key
-// given twice fails. `read_field(index)` reads the value of a known key; others are skipped.
-template <size_t N, class FieldReader>
-Status read_object(JsonSource& src, const std::array<std::string_view, N>& keys,
-                   std::array<bool, N>& seen, FieldReader read_field) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Object) return src.invalid_type("a map");
-  if (auto st = src.begin_object(); !st) return std::move(st).take_error();
-  for (;;) {
-    auto key = src.next_key();
-    if (!key) return std::move(key).take_error();
-    if (!*key) return {};
-    size_t i = 0;
-    while (i < N && keys[i] != **key) ++i;
-    if (i == N) {
-      if (auto st = src.skip_value(); !st) return std::move(st).take_error();
-      continue;
-    }
-    if (seen[i]) return src.error("duplicate field `" + **key + "`");
-    seen[i] = true;
-    if (auto st = read_field(i); !st) return st;
-  }
+const JsonRecord<Reset>& reset_record() {
+  static const JsonRecord<Reset> table{
+      JsonRecordRules::object("a map").with_missing_text("missing field of the pending reset"),
+      {
+          {"hash", &Reset::hash, JsonNeed::Required},
+          {"expires", &Reset::expires, JsonNeed::Required},
+          {"tries", &Reset::tries, JsonNeed::Required},
+      }};
+  return table;
 }
 
-Status take_string(JsonSource& src, std::string& field) {
-  auto s = read_string(src);
-  if (!s) return std::move(s).take_error();
-  field = std::move(*s);
-  return {};
+Result<Reset> read_reset(JsonSource& src) {
+  return read_record(src, reset_record());
 }
 
-Status take_expires(JsonSource& src, int64_t& field) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Unsigned && *kind != JsonSource::Kind::Negative)
-    return src.invalid_type("i64");
-  auto s = src.read_scalar();
-  if (!s) return std::move(s).take_error();
-  if (s->kind == JsonScalar::Kind::Negative) {
-    field = s->negative_value;
-    return {};
-  }
-  if (s->unsigned_value > static_cast<uint64_t>(INT64_MAX))
-    return src.error("invalid value: " + describe_scalar(*s) + ", expected i64");
-  field = static_cast<int64_t>(s->unsigned_value);
-  return {};
-}
-
-Result<std::optional<Reset>> read_reset(JsonSource& src) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind == JsonSource::Kind::Null) {
-    if (auto s = src.read_scalar(); !s) return std::move(s).take_error();
-    return std::optional<Reset>();
-  }
-  static constexpr std::array<std::string_view, 3> kKeys = {"hash", "expires", "tries"};
-  Reset reset;
-  std::array<bool, 3> seen{};
-  auto st = read_object(src, kKeys, seen, [&](size_t i) -> Status {
-    if (i == 0) return take_string(src, reset.hash);
-    if (i == 1) return take_expires(src, reset.expires);
-    auto n = read_unsigned(src, UINT8_MAX, "u8");
-    if (!n) return std::move(n).take_error();
-    reset.tries = static_cast<uint8_t>(*n);
-    return {};
-  });
-  if (!st) return std::move(st).take_error();
-  if (!seen[0] || !seen[1] || !seen[2]) return fail("missing field of the pending reset");
-  return std::optional<Reset>(std::move(reset));
+const JsonRecord<Stored>& stored_record() {
+  static const JsonRecord<Stored> table{
+      JsonRecordRules::object("a map").with_missing_text("missing field of the master record"),
+      {
+          {"hash", &Stored::hash, JsonNeed::Required},
+          {"email", &Stored::email, JsonNeed::Required},
+          {"reset", &Stored::reset, [](JsonSource& src) { return read_nullable(src, read_reset); }},
+      }};
+  return table;
 }
 
 // False for a PHC string whose costs are beyond the bounds. A string that does not parse is
@@ -95,21 +46,10 @@ bool costs_bounded(const std::string& hash) {
 
 Result<Stored> read_stored(std::string_view text) {
   JsonTextSource src(text);
-  static constexpr std::array<std::string_view, 3> kKeys = {"hash", "email", "reset"};
-  Stored record;
-  std::array<bool, 3> seen{};
-  auto st = read_object(src, kKeys, seen, [&](size_t i) -> Status {
-    if (i == 0) return take_string(src, record.hash);
-    if (i == 1) return take_string(src, record.email);
-    auto reset = read_reset(src);
-    if (!reset) return std::move(reset).take_error();
-    record.reset = std::move(*reset);
-    return {};
-  });
-  if (!st) return std::move(st).take_error();
-  if (!seen[0] || !seen[1]) return fail("missing field of the master record");
+  auto record = read_record(src, stored_record());
+  if (!record) return std::move(record).take_error();
   if (auto end = src.finish(); !end) return std::move(end).take_error();
-  if (!costs_bounded(record.hash) || (record.reset && !costs_bounded(record.reset->hash)))
+  if (!costs_bounded(record->hash) || (record->reset && !costs_bounded(record->reset->hash)))
     return fail("hash costs beyond the bounds");
   return record;
 }

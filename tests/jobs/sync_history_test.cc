@@ -220,6 +220,7 @@ TEST(ParseSyncHistory, ReadsOnlyWellFormedFiles) {
       {R"({"a":[1,2,3,4],"a":[5,6,7,8]})", true, "repeated path: the later wins"},
       {R"({"a":{"lm":1,"ls":2,"rm":3}})", false, "rs missing"},
       {R"({"a":{"lm":1,"lm":1,"ls":2,"rs":4}})", false, "member given twice"},
+      {R"({"a":{"lm":1,"ls":2,"rs":4,"x":1,"x":2}})", false, "unknown member given twice"},
       {R"({"a":{"lm":1,"ls":-2,"rs":4}})", false, "negative size"},
       {R"({"a":{"lm":1.0,"ls":2,"rs":4}})", false, "fraction"},
       {R"({"a":{"lm":9223372036854775808,"ls":2,"rs":4}})", false, "lm beyond i64"},
