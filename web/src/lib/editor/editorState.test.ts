@@ -14,8 +14,20 @@ describe('nextActive', () => {
   // The files after the closed one was removed from its position.
   it.each([
     ['the tab moved into its place, same site', [file('a', '1'), file('a', '3')], 1, 'a', 'a::3'],
-    ['the last tab of the site when the neighbour is another site', [file('a', '1'), file('b', '2')], 1, 'a', 'a::1'],
-    ['the new last tab when the closed one was last', [file('a', '1'), file('a', '2')], 2, 'a', 'a::2'],
+    [
+      'the last tab of the site when the neighbour is another site',
+      [file('a', '1'), file('b', '2')],
+      1,
+      'a',
+      'a::1',
+    ],
+    [
+      'the new last tab when the closed one was last',
+      [file('a', '1'), file('a', '2')],
+      2,
+      'a',
+      'a::2',
+    ],
     ['none when the site has no tab left', [file('b', '2')], 0, 'a', ''],
   ])('%s', (_why, files, index, siteId, expected) => {
     expect(nextActive(files, index, siteId)).toBe(expected);

@@ -7,7 +7,10 @@ const start = { left: 100, top: 100, width: 860, height: 500 };
 describe('placing and moving the card', () => {
   it('centres the measured card but keeps 10 pixels from the edges', () => {
     expect(centredPosition(win, { width: 861, height: 500 })).toEqual({ x: 170, y: 150 });
-    expect(centredPosition({ width: 600, height: 400 }, { width: 860, height: 700 })).toEqual({ x: 10, y: 10 });
+    expect(centredPosition({ width: 600, height: 400 }, { width: 860, height: 700 })).toEqual({
+      x: 10,
+      y: 10,
+    });
   });
 
   it('limits the width to the window and the height to what is left below the top', () => {

@@ -50,7 +50,13 @@ export function placedStyle(pos: Point, size: CardSize, win: WindowSize): string
 }
 
 /** A move by (dx, dy) from `start`: 80 pixels stay inside on either side, the head below the top. */
-export function movedPosition(start: Point, dx: number, dy: number, cardWidth: number, win: WindowSize): Point {
+export function movedPosition(
+  start: Point,
+  dx: number,
+  dy: number,
+  cardWidth: number,
+  win: WindowSize,
+): Point {
   return {
     x: clamp(start.x + dx, 80 - cardWidth, win.width - 80),
     y: clamp(start.y + dy, 0, win.height - 40),
@@ -83,5 +89,8 @@ export function resized(
     top = bottom - height;
   }
   const keepsHeight = handle === 'e' || handle === 'w';
-  return { position: { x: left, y: top }, size: { w: width, h: keepsHeight ? storedHeight : height } };
+  return {
+    position: { x: left, y: top },
+    size: { w: width, h: keepsHeight ? storedHeight : height },
+  };
 }
