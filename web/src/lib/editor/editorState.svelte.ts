@@ -5,28 +5,21 @@
 import type * as Kit from 'monaco-editor';
 import { backendApi } from '$lib/api';
 import { appState } from '$lib/state/app.svelte';
-import { editorKey } from '$lib/state/session';
+import { editorKey, type RestoredFile } from '$lib/state/session';
+import { baseName } from '$lib/files/tree';
 
-export interface EditorFile {
-  key: string;
-  siteId: string;
-  rel: string;
-  name: string;
+/** An open file: what the session keeps of it, and whether it has unsaved changes. */
+export interface EditorFile extends RestoredFile {
   dirty: boolean;
 }
 
 export const editorState = $state({ files: [] as EditorFile[], active: '' });
 
-export function fileName(rel: string): string {
-  const cut = rel.lastIndexOf('/');
-  return cut < 0 ? rel : rel.slice(cut + 1);
-}
-
 /** Opens a file of a site in the editor tab (read when it is first shown). */
 export function openInEditor(siteId: string, rel: string): void {
   const key = editorKey(siteId, rel);
   if (!editorState.files.some((f) => f.key === key)) {
-    editorState.files.push({ key, siteId, rel, name: fileName(rel), dirty: false });
+    editorState.files.push({ key, siteId, rel, name: baseName(rel), dirty: false });
   }
   editorState.active = key;
   appState.tab = 'editor';
