@@ -1,7 +1,7 @@
 // The script that the shell injects into the main view's top frame before the page runs: the
 // bridge object window.__stagekeeper (invoke, service, listen, dispatch), the native alert and
 // confirm, and the link-click handler that hands external links to the system's programs.
-// The splash view gets none of it.
+// The splash view gets none of it. Its text is web/src/bridge/bridge.js, built in as it stands.
 #pragma once
 
 namespace sk {

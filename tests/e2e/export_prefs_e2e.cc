@@ -135,6 +135,37 @@ TEST_F(ExportAndPrefs, LanguageSwitchesToGermanAndBackAndAnInstalledPackIsOffere
   EXPECT_EQ(when("document.querySelector('.prefs-modal') === null"), true);
 }
 
+// Both dialogs stand on the page's one backdrop: Escape and a press on the backdrop beside the
+// dialog close it, a press inside the dialog leaves it open.
+TEST_F(ExportAndPrefs, EscapeOrAPressBesideClosesTheDialogAndAPressInsideDoesNot) {
+  write_sites(three_sites());
+  start_page();
+  set_up_master();
+  // 20 pixels from the window's left edge: the backdrop there, not the dialog in the middle.
+  const int beside = 20 - js("return Math.floor(innerWidth / 2);").get<int>();
+  struct Dialog {
+    const char* opener;
+    const char* selector;
+  };
+  for (const Dialog& dialog :
+       {Dialog{".tabs > button.app-prefs:not(.master-lock)", ".prefs-modal"},
+        Dialog{".sidebar-actions button[title^='Export sites']", ".export-modal"}}) {
+    SCOPED_TRACE(dialog.selector);
+    const std::string gone =
+        "document.querySelector(" + nlohmann::json(dialog.selector).dump() + ") === null";
+    click(dialog.opener);
+    click(std::string(dialog.selector) + " .modal-head b");
+    EXPECT_EQ(js("return " + gone + ";"), false);
+    auto pressed = user().click(".modal-backdrop", "", Button::kLeft, 1, {beside, 0});
+    ASSERT_TRUE(pressed) << pressed.error();
+    EXPECT_EQ(when(gone), true);
+
+    click(dialog.opener);
+    press_keys("Escape");
+    EXPECT_EQ(when(gone), true);
+  }
+}
+
 TEST_F(ExportAndPrefs, TemplateListsThePageTextsInTheLanguageFolder) {
   start_page();
   set_up_master();

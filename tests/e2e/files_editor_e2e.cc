@@ -128,6 +128,27 @@ TEST_F(FilesAndEditor, BothSidesAreListedAndASelectedFileIsUploaded) {
   shot("files-uploaded");
 }
 
+// Files that came without a job (no change event tells the page) are listed once the user asks:
+// F5 lists the local pane's open folders again, the menu's Refresh the server pane's.
+TEST_F(FilesAndEditor, F5AndTheMenusRefreshListFilesThatCameWithoutAJob) {
+  open_site();
+  click(row_at("local", "css") + " .twist");
+  when(row("local", "css/site.css"));
+  write("neu.html", "<p>neu</p>\n");
+  write("css/neu.css", "p {}\n");
+  ASSERT_TRUE(write_file_atomic(server_home_ / "neu.txt", "neu\n"));
+
+  click(row_at("local", "index.html"));
+  press_keys("F5");
+  when(row("local", "neu.html"));
+  when(row("local", "css/neu.css"));
+  EXPECT_EQ(js("return !!" + row("remote", "neu.txt") + ";"), false);
+
+  right_click(row_at("remote", "remote.txt"));
+  click(".ctx-item", "Refresh");
+  when(row("remote", "neu.txt"));
+}
+
 TEST_F(FilesAndEditor, FailingUploadStaysInThePanelWithItsError) {
   // The server has a file where the upload needs a folder.
   ASSERT_TRUE(write_file_atomic(server_home_ / "blocked", "a file"));

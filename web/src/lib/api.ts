@@ -31,8 +31,7 @@ export const backendApi = {
   masterChange: (current: string, password?: string | null, email?: string | null) =>
     invoke<null>('master_change', { current, password: password ?? null, email: email ?? null }),
   masterForgot: (lang: string) => invoke<string>('master_forgot', { lang }),
-  masterReset: (code: string, password: string) =>
-    invoke<null>('master_reset', { code, password }),
+  masterReset: (code: string, password: string) => invoke<null>('master_reset', { code, password }),
 
   sitesList: () => invoke<Site[]>('sites_list'),
   siteSave: (site: Site, password?: string | null) =>
@@ -60,8 +59,7 @@ export const backendApi = {
   langTemplate: (strings: string[]) => invoke<string>('lang_template', { strings }),
 
   localList: (siteId: string, rel: string) => invoke<FileEntry[]>('local_list', { siteId, rel }),
-  remoteList: (siteId: string, rel: string) =>
-    invoke<FileEntry[]>('remote_list', { siteId, rel }),
+  remoteList: (siteId: string, rel: string) => invoke<FileEntry[]>('remote_list', { siteId, rel }),
   upload: (siteId: string, rels: string[]) => invoke<number>('upload', { siteId, rels }),
   download: (siteId: string, rels: string[]) => invoke<number>('download', { siteId, rels }),
   dropPaths: (siteId: string, paths: string[], side: Side, dest: string) =>
@@ -95,8 +93,7 @@ export const backendApi = {
   localPath: (siteId: string, rel: string) => invoke<string>('local_path', { siteId, rel }),
 
   gitStatus: (siteId: string) => invoke<GitStatus>('git_status', { siteId }),
-  gitCommit: (siteId: string, message: string) =>
-    invoke<string>('git_commit', { siteId, message }),
+  gitCommit: (siteId: string, message: string) => invoke<string>('git_commit', { siteId, message }),
   gitPush: (siteId: string) => invoke<string>('git_push', { siteId }),
   gitPull: (siteId: string) => invoke<string>('git_pull', { siteId }),
   gitInit: (siteId: string) => invoke<string>('git_init', { siteId }),

@@ -47,9 +47,24 @@ describe('siteWebUrl', () => {
     ['no address', site(''), '', undefined],
     ['https added', site('example.org'), '', 'https://example.org/'],
     ['docroot alone', site('http://example.org', '/public_html'), '', 'http://example.org/'],
-    ['sub-path after the docroot', site('example.org', '/var/www/site'), '', 'https://example.org/site'],
-    ['sub-path not repeated', site('https://example.org/shop', '/httpdocs/shop'), 'img/a b.png', 'https://example.org/shop/img/a%20b.png'],
-    ['query and fragment dropped', site('https://example.org/x?y=1#z'), 'a', 'https://example.org/x/a'],
+    [
+      'sub-path after the docroot',
+      site('example.org', '/var/www/site'),
+      '',
+      'https://example.org/site',
+    ],
+    [
+      'sub-path not repeated',
+      site('https://example.org/shop', '/httpdocs/shop'),
+      'img/a b.png',
+      'https://example.org/shop/img/a%20b.png',
+    ],
+    [
+      'query and fragment dropped',
+      site('https://example.org/x?y=1#z'),
+      'a',
+      'https://example.org/x/a',
+    ],
     ['unreadable address', site('https://exa mple.org'), '', undefined],
     ['undecodable path', site('https://example.org/%E0%A4%A'), '', undefined],
   ])('%s', (_why, s, rel, expected) => expect(siteWebUrl(s, rel)).toBe(expected));

@@ -21,7 +21,10 @@ function fakeBridge(answers: Record<string, () => Promise<unknown>> = {}) {
     },
   };
   (globalThis as { window?: unknown }).window = { __stagekeeper: bridge };
-  return { calls, emit: (event: string, payload: unknown) => receivers.forEach((r) => r(event, payload)) };
+  return {
+    calls,
+    emit: (event: string, payload: unknown) => receivers.forEach((r) => r(event, payload)),
+  };
 }
 
 afterEach(() => {

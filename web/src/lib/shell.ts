@@ -51,7 +51,8 @@ function bridge(): Bridge | undefined {
   return typeof window === 'undefined' ? undefined : window.__stagekeeper;
 }
 
-function asText(error: unknown): string {
+/** A failure as its text: a text as it is, an Error by its message. */
+export function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   return String(error);
@@ -62,9 +63,9 @@ function call(kind: 'invoke' | 'service', name: string, args: Record<string, unk
   if (!b) return Promise.reject(NO_BRIDGE);
   try {
     const pending = kind === 'invoke' ? b.invoke(name, args) : b.service(name, args);
-    return pending.catch((error: unknown) => Promise.reject(asText(error)));
+    return pending.catch((error: unknown) => Promise.reject(errorText(error)));
   } catch (error) {
-    return Promise.reject(asText(error));
+    return Promise.reject(errorText(error));
   }
 }
 

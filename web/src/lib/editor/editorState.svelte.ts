@@ -1,32 +1,34 @@
 // editorState: the open editor files in tab order and the active one; openInEditor for the
-// other views; the rule that picks the next active file when one closes. The editor view owns
-// the text models; this module holds only what the tabs and the session need.
+// other views; the rule that picks the next active file when one closes; the text model of each
+// open file (editorModels) and reloadOpenFile, which the files view calls after a download.
+// The editor view makes the models with its Monaco and shows them.
+import type * as Kit from 'monaco-editor';
+import { backendApi } from '$lib/api';
 import { appState } from '$lib/state/app.svelte';
-import { editorKey } from '$lib/state/session';
+import { editorKey, type RestoredFile } from '$lib/state/session';
+import { baseName } from '$lib/files/tree';
 
-export interface EditorFile {
-  key: string;
-  siteId: string;
-  rel: string;
-  name: string;
+/** An open file: what the session keeps of it, and whether it has unsaved changes. */
+export interface EditorFile extends RestoredFile {
   dirty: boolean;
 }
 
 export const editorState = $state({ files: [] as EditorFile[], active: '' });
 
-export function fileName(rel: string): string {
-  const cut = rel.lastIndexOf('/');
-  return cut < 0 ? rel : rel.slice(cut + 1);
-}
-
 /** Opens a file of a site in the editor tab (read when it is first shown). */
 export function openInEditor(siteId: string, rel: string): void {
   const key = editorKey(siteId, rel);
   if (!editorState.files.some((f) => f.key === key)) {
-    editorState.files.push({ key, siteId, rel, name: fileName(rel), dirty: false });
+    editorState.files.push({ key, siteId, rel, name: baseName(rel), dirty: false });
   }
   editorState.active = key;
   appState.tab = 'editor';
+}
+
+/** Marks the open file `key` as changed since it was saved, or not. */
+export function setDirty(key: string, dirty: boolean): void {
+  const file = editorState.files.find((f) => f.key === key);
+  if (file && file.dirty !== dirty) file.dirty = dirty;
 }
 
 /** Whether any open file has unsaved changes. */
@@ -51,10 +53,57 @@ export function nextActive(files: EditorFile[], index: number, siteId: string): 
   return at && at.siteId === siteId ? at.key : same[same.length - 1].key;
 }
 
-/**
- * What the editor view offers other views once it is mounted: `reload` reads a clean open
- * file again after its local copy was replaced (a file with unsaved changes is left alone).
- */
-export const editorHooks = {
-  reload: async (_siteId: string, _rel: string): Promise<void> => {},
+/** The text model of an open file, the version last saved, its view state and change listener. */
+export interface EditorModel {
+  model: Kit.editor.ITextModel;
+  saved: number;
+  view: Kit.editor.ICodeEditorViewState | null;
+  listener: Kit.IDisposable;
+}
+
+// The models by file key. Two keys that name the same local file share one model, which is
+// disposed with its last user.
+const models = new Map<string, EditorModel>();
+const modelUsers = new Map<Kit.editor.ITextModel, number>();
+
+export const editorModels = {
+  get: (key: string): EditorModel | undefined => models.get(key),
+  has: (key: string): boolean => models.has(key),
+  /** Keeps the model of the file `key`, one more user of it. */
+  add(key: string, entry: EditorModel): void {
+    models.set(key, entry);
+    modelUsers.set(entry.model, (modelUsers.get(entry.model) ?? 0) + 1);
+  },
+  /** Lets go of the file `key`: its listener ends, its model goes with its last user. */
+  remove(key: string): void {
+    const entry = models.get(key);
+    if (!entry) return;
+    entry.listener.dispose();
+    models.delete(key);
+    const users = (modelUsers.get(entry.model) ?? 1) - 1;
+    if (users > 0) return void modelUsers.set(entry.model, users);
+    modelUsers.delete(entry.model);
+    entry.model.dispose();
+  },
+  /** Disposes every model: the editor they were made with is gone. */
+  clear(): void {
+    for (const model of modelUsers.keys()) model.dispose();
+    modelUsers.clear();
+    models.clear();
+  },
 };
+
+/**
+ * After a download replaced the local copy of `rel`, its open file shows the new text; a file
+ * with unsaved changes, or one changed or closed while the text was read, is left alone.
+ */
+export async function reloadOpenFile(siteId: string, rel: string): Promise<void> {
+  const key = editorKey(siteId, rel);
+  const entry = models.get(key);
+  if (!entry || editorState.files.find((f) => f.key === key)?.dirty) return;
+  const text = await backendApi.fileRead(siteId, rel);
+  if (editorState.files.find((f) => f.key === key)?.dirty || models.get(key) !== entry) return;
+  entry.model.setValue(text);
+  entry.saved = entry.model.getAlternativeVersionId();
+  setDirty(key, false);
+}

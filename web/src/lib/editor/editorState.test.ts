@@ -1,6 +1,14 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState } from '$lib/state/app.svelte';
-import { editorState, nextActive, openInEditor, type EditorFile } from './editorState.svelte';
+import {
+  editorModels,
+  editorState,
+  nextActive,
+  openInEditor,
+  reloadOpenFile,
+  type EditorFile,
+  type EditorModel,
+} from './editorState.svelte';
 
 const file = (siteId: string, rel: string): EditorFile => ({
   key: `${siteId}::${rel}`,
@@ -14,8 +22,20 @@ describe('nextActive', () => {
   // The files after the closed one was removed from its position.
   it.each([
     ['the tab moved into its place, same site', [file('a', '1'), file('a', '3')], 1, 'a', 'a::3'],
-    ['the last tab of the site when the neighbour is another site', [file('a', '1'), file('b', '2')], 1, 'a', 'a::1'],
-    ['the new last tab when the closed one was last', [file('a', '1'), file('a', '2')], 2, 'a', 'a::2'],
+    [
+      'the last tab of the site when the neighbour is another site',
+      [file('a', '1'), file('b', '2')],
+      1,
+      'a',
+      'a::1',
+    ],
+    [
+      'the new last tab when the closed one was last',
+      [file('a', '1'), file('a', '2')],
+      2,
+      'a',
+      'a::2',
+    ],
     ['none when the site has no tab left', [file('b', '2')], 0, 'a', ''],
   ])('%s', (_why, files, index, siteId, expected) => {
     expect(nextActive(files, index, siteId)).toBe(expected);
@@ -33,5 +53,115 @@ describe('openInEditor', () => {
     ]);
     expect(editorState.active).toBe('s::css/site.css');
     expect(appState.tab).toBe('editor');
+  });
+});
+
+// A text model as far as the model map and the reload use it.
+function fakeModel(text = '') {
+  const model = {
+    text,
+    version: 1,
+    disposed: false,
+    listenersEnded: 0,
+    getAlternativeVersionId: () => model.version,
+    setValue: (value: string) => {
+      model.text = value;
+      model.version++;
+    },
+    dispose: () => {
+      model.disposed = true;
+    },
+  };
+  return model;
+}
+
+function keep(key: string, model: ReturnType<typeof fakeModel>) {
+  const entry = {
+    model: model as unknown as EditorModel['model'],
+    saved: model.version,
+    view: null,
+    listener: { dispose: () => model.listenersEnded++ },
+  };
+  editorModels.add(key, entry);
+  return entry;
+}
+
+describe('editorModels', () => {
+  afterEach(() => editorModels.clear());
+
+  it('disposes a model two tabs share only with its last tab', () => {
+    const shared = fakeModel('body {}');
+    keep('a::site.css', shared);
+    keep('b::site.css', shared);
+    editorModels.remove('a::site.css');
+    expect([shared.disposed, shared.listenersEnded, editorModels.has('a::site.css')]).toEqual([
+      false,
+      1,
+      false,
+    ]);
+    editorModels.remove('b::site.css');
+    editorModels.remove('b::site.css'); // a second close finds nothing to let go of
+    expect([shared.disposed, shared.listenersEnded]).toEqual([true, 2]);
+  });
+
+  it('disposes every model when the editor goes', () => {
+    const one = fakeModel();
+    const two = fakeModel();
+    keep('s::1', one);
+    keep('s::2', two);
+    editorModels.clear();
+    expect([one.disposed, two.disposed, editorModels.has('s::1')]).toEqual([true, true, false]);
+  });
+});
+
+describe('reloadOpenFile', () => {
+  let reads: string[] = [];
+  let fileText = '';
+  beforeEach(() => {
+    reads = [];
+    editorState.files = [];
+    (globalThis as { window?: unknown }).window = {
+      __stagekeeper: {
+        invoke: (name: string, args: { rel: string }) => {
+          reads.push(`${name} ${args.rel}`);
+          return Promise.resolve(fileText);
+        },
+      },
+    };
+  });
+  afterEach(() => {
+    editorModels.clear();
+    delete (globalThis as { window?: unknown }).window;
+  });
+
+  it('shows the new text of a clean open file and counts it as saved', async () => {
+    openInEditor('s', 'index.html');
+    const model = fakeModel('<p>alt</p>');
+    const entry = keep('s::index.html', model);
+    fileText = '<p>neu</p>';
+    await reloadOpenFile('s', 'index.html');
+    expect([model.text, entry.saved, editorState.files[0].dirty]).toEqual(['<p>neu</p>', 2, false]);
+  });
+
+  it.each<[string, 'dirty before' | 'dirty while read' | 'closed while read']>([
+    ['a file with unsaved changes', 'dirty before'],
+    ['a file changed while the text was read', 'dirty while read'],
+    ['a file closed while the text was read', 'closed while read'],
+  ])('leaves %s alone', async (_what, how) => {
+    openInEditor('s', 'index.html');
+    const model = fakeModel('<p>mein</p>');
+    keep('s::index.html', model);
+    editorState.files[0].dirty = how === 'dirty before';
+    fileText = '<p>server</p>';
+    const reload = reloadOpenFile('s', 'index.html');
+    if (how === 'dirty while read') editorState.files[0].dirty = true;
+    if (how === 'closed while read') editorModels.remove('s::index.html');
+    await reload;
+    expect(model.text).toBe('<p>mein</p>');
+  });
+
+  it('reads nothing for a file that is not open in the editor', async () => {
+    await reloadOpenFile('s', 'other.html');
+    expect(reads).toEqual([]);
   });
 });

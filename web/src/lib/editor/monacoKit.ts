@@ -56,7 +56,8 @@ function fixFindWidgetTabOrder(widget: HTMLElement) {
 
 /** Watches `root` for the find widget, which the kit creates when it is first opened. */
 export function watchFindWidget(root: HTMLElement): () => void {
-  const look = () => root.querySelectorAll<HTMLElement>('.find-widget').forEach(fixFindWidgetTabOrder);
+  const look = () =>
+    root.querySelectorAll<HTMLElement>('.find-widget').forEach(fixFindWidgetTabOrder);
   const observer = new MutationObserver(look);
   observer.observe(root, { childList: true, subtree: true });
   look();

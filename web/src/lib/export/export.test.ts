@@ -6,7 +6,13 @@ const site = (id: string, group: string) => ({ id, name: id, group }) as Site;
 
 describe('exportGroups', () => {
   it('sorts named groups in German order and puts the unnamed group last', () => {
-    const sites = [site('a', ''), site('b', 'Zürich'), site('c', 'Äpfel'), site('d', 'Bern'), site('e', 'Äpfel')];
+    const sites = [
+      site('a', ''),
+      site('b', 'Zürich'),
+      site('c', 'Äpfel'),
+      site('d', 'Bern'),
+      site('e', 'Äpfel'),
+    ];
     expect(exportGroups(sites).map((g) => [g.name, g.sites.map((s) => s.id)])).toEqual([
       ['Äpfel', ['c', 'e']],
       ['Bern', ['d']],

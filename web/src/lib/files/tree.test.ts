@@ -13,11 +13,25 @@ import {
   topMost,
 } from './tree';
 
-const f = (name: string, isDir = false): FileEntry => ({ name, isDir, size: 1, mtime: 0, link: false });
+const f = (name: string, isDir = false): FileEntry => ({
+  name,
+  isDir,
+  size: 1,
+  mtime: 0,
+  link: false,
+});
 const labels = { loading: 'Lade …', emptyRoot: 'Ordner ist leer', empty: 'leer' };
-const rowsOf = (listings: Record<string, FileEntry[]>, expanded: Record<string, boolean>, errors = {}) =>
+const rowsOf = (
+  listings: Record<string, FileEntry[]>,
+  expanded: Record<string, boolean>,
+  errors = {},
+) =>
   paneRows(
-    { listings: new Map(Object.entries(listings)), errors: new Map(Object.entries(errors)), expanded },
+    {
+      listings: new Map(Object.entries(listings)),
+      errors: new Map(Object.entries(errors)),
+      expanded,
+    },
     labels,
   );
 const show = (r: ReturnType<typeof rowsOf>) =>
@@ -25,18 +39,25 @@ const show = (r: ReturnType<typeof rowsOf>) =>
 
 describe('paneRows', () => {
   it('walks open folders depth first in listing order and asks for unlisted ones', () => {
-    const r = rowsOf({ '': [f('b', true), f('a', true), f('z.txt')], b: [f('c', true)] }, {
-      b: true,
-      'b/c': true,
-      a: false,
-    });
+    const r = rowsOf(
+      { '': [f('b', true), f('a', true), f('z.txt')], b: [f('c', true)] },
+      {
+        b: true,
+        'b/c': true,
+        a: false,
+      },
+    );
     expect(show(r)).toEqual(['0:b', '1:b/c', '2:(Lade …)', '0:a', '0:z.txt']);
     expect(r.pending).toEqual(['b/c']);
   });
 
   it('shows the empty root, an empty subfolder and a failed folder as info rows', () => {
     expect(show(rowsOf({ '': [] }, {}))).toEqual(['0:(Ordner ist leer)']);
-    const r = rowsOf({ '': [f('e', true), f('x', true)], e: [], x: [] }, { e: true, x: true }, { x: 'Kaputt' });
+    const r = rowsOf(
+      { '': [f('e', true), f('x', true)], e: [], x: [] },
+      { e: true, x: true },
+      { x: 'Kaputt' },
+    );
     expect(show(r)).toEqual(['0:e', '1:(leer)', '0:x', '1:(Kaputt)']);
     expect(r.rows[3]).toMatchObject({ kind: 'info', error: true });
   });
@@ -57,10 +78,9 @@ describe('path box', () => {
   });
 
   it('suggests names by prefix in any case, at most 60', () => {
-    expect(suggestionsFor([f('readme.txt'), f('Other'), f('READ.md')], 'READ').map((e) => e.name)).toEqual([
-      'readme.txt',
-      'READ.md',
-    ]);
+    expect(
+      suggestionsFor([f('readme.txt'), f('Other'), f('READ.md')], 'READ').map((e) => e.name),
+    ).toEqual(['readme.txt', 'READ.md']);
     const many = Array.from({ length: 80 }, (_, i) => f(`n${i}`));
     expect(suggestionsFor(many, 'n')).toHaveLength(60);
   });
@@ -114,8 +134,14 @@ describe('small rules', () => {
   });
 
   it('repairs the folder flag of selected items from a new listing', () => {
-    const sel = [{ rel: 'd/x', isDir: false }, { rel: 'y', isDir: false }];
-    expect(repairSelection(sel, 'd', [f('x', true)])).toEqual([{ rel: 'd/x', isDir: true }, sel[1]]);
+    const sel = [
+      { rel: 'd/x', isDir: false },
+      { rel: 'y', isDir: false },
+    ];
+    expect(repairSelection(sel, 'd', [f('x', true)])).toEqual([
+      { rel: 'd/x', isDir: true },
+      sel[1],
+    ]);
     expect(repairSelection(sel, 'd', [f('x')])).toBeNull();
   });
 });

@@ -85,7 +85,9 @@ export function normalizePath(text: string): string {
 export function splitForCompletion(text: string): { dir: string; prefix: string } {
   const norm = normalizePath(text);
   const cut = norm.lastIndexOf('/');
-  return cut < 0 ? { dir: '', prefix: norm } : { dir: norm.slice(0, cut), prefix: norm.slice(cut + 1) };
+  return cut < 0
+    ? { dir: '', prefix: norm }
+    : { dir: norm.slice(0, cut), prefix: norm.slice(cut + 1) };
 }
 
 /** The jump target of a path-box text: normalised, without trailing "/". */
@@ -138,7 +140,11 @@ export function droppedName(path: string): string {
 }
 
 /** Selection repair: each selected item takes the folder flag of its listed entry. */
-export function repairSelection(selected: Item[], dir: string, listing: FileEntry[]): Item[] | null {
+export function repairSelection(
+  selected: Item[],
+  dir: string,
+  listing: FileEntry[],
+): Item[] | null {
   let changed = false;
   const out = selected.map((item) => {
     if (parentRel(item.rel) !== dir) return item;
@@ -151,7 +157,10 @@ export function repairSelection(selected: Item[], dir: string, listing: FileEntr
 }
 
 /** The folders to reload for the changed `dirs`: each one's nearest listed ancestor. */
-export function foldersToReload(dirs: Iterable<string>, listed: (rel: string) => boolean): string[] {
+export function foldersToReload(
+  dirs: Iterable<string>,
+  listed: (rel: string) => boolean,
+): string[] {
   const out = new Set<string>();
   for (let dir of dirs) {
     for (;;) {
@@ -165,4 +174,3 @@ export function foldersToReload(dirs: Iterable<string>, listed: (rel: string) =>
   }
   return [...out];
 }
-

@@ -46,22 +46,45 @@ describe('changeMeaning', () => {
 describe('gitControls', () => {
   it('opens everything for a repository with changes, upstream, remote and a message', () => {
     expect(gitControls(status(), 'Fix', false)).toEqual({
-      refresh: true, pull: true, push: true, commit: true, commitPush: true,
+      refresh: true,
+      pull: true,
+      push: true,
+      commit: true,
+      commitPush: true,
     });
   });
 
   it('closes everything while an action runs', () => {
     expect(gitControls(status(), 'Fix', true)).toEqual({
-      refresh: false, pull: false, push: false, commit: false, commitPush: false,
+      refresh: false,
+      pull: false,
+      push: false,
+      commit: false,
+      commitPush: false,
     });
   });
 
   it.each([
-    ['a message of only blanks and line breaks', status(), ' \n\t ', { commit: false, commitPush: false }],
-    ['a message with surrounding blank lines', status(), '\n\nFix\n\n', { commit: true, commitPush: true }],
+    [
+      'a message of only blanks and line breaks',
+      status(),
+      ' \n\t ',
+      { commit: false, commitPush: false },
+    ],
+    [
+      'a message with surrounding blank lines',
+      status(),
+      '\n\nFix\n\n',
+      { commit: true, commitPush: true },
+    ],
     ['no changed files', status({ files: [] }), 'Fix', { commit: false, commitPush: false }],
     ['a branch without upstream', status({ upstream: '' }), 'Fix', { pull: false, push: true }],
-    ['no remote origin', status({ remoteUrl: '' }), 'Fix', { push: false, commit: true, commitPush: false }],
+    [
+      'no remote origin',
+      status({ remoteUrl: '' }),
+      'Fix',
+      { push: false, commit: true, commitPush: false },
+    ],
   ])('%s', (_what, s, message, expected) => {
     expect(gitControls(s, message, false)).toMatchObject(expected);
   });
@@ -78,7 +101,13 @@ describe('toSiteRelative', () => {
     ['a repository at the file system root', '/', '/srv/site', 'srv/site/a.txt', 'a.txt'],
     ['names that differ only in case', '/r', '/r/Www', 'www/a.txt', null],
     ['a top folder that differs in case: not under it', '/R', '/r/www', 'www/a.txt', 'www/a.txt'],
-    ['a folder beside the root that shares its beginning', '/r', '/r2/www', 'www/a.txt', 'www/a.txt'],
+    [
+      'a folder beside the root that shares its beginning',
+      '/r',
+      '/r2/www',
+      'www/a.txt',
+      'www/a.txt',
+    ],
     ['a backslash is part of a name on Linux', '/r', '/r/a\\b', 'a\\b/c.txt', 'c.txt'],
   ])('%s', (_what, root, folder, path, expected) => {
     expect(toSiteRelative(root, folder, path)).toBe(expected);

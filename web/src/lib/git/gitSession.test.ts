@@ -4,7 +4,14 @@ import { GitSession, type GitDeps } from './gitSession.svelte';
 
 function repo(branch: string): GitStatus {
   return {
-    isRepo: true, root: '/r', branch, upstream: '', ahead: 0, behind: 0, remoteUrl: '', files: [],
+    isRepo: true,
+    root: '/r',
+    branch,
+    upstream: '',
+    ahead: 0,
+    behind: 0,
+    remoteUrl: '',
+    files: [],
   };
 }
 
@@ -102,7 +109,11 @@ describe('GitSession', () => {
   });
 
   it('a change of site empties status and output but keeps the message', async () => {
-    const { git } = session([async () => repo('main'), async () => repo('main'), () => new Promise(() => {})]);
+    const { git } = session([
+      async () => repo('main'),
+      async () => repo('main'),
+      () => new Promise(() => {}),
+    ]);
     await git.show('s1');
     await git.run('Init', async () => 'Initialized');
     git.message = 'Entwurf';

@@ -67,10 +67,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     'Folder import: {added} new, {skipped} already present',
   ],
   ['Ordner mit den Site-Ordnern wählen', 'Choose the folder holding the site folders'],
-  [
-    'Programm-Einstellungen: Sprache, Design und Layout',
-    'Preferences: language, theme and layout',
-  ],
+  ['Programm-Einstellungen: Sprache, Design und Layout', 'Preferences: language, theme and layout'],
   ['Neue Site anlegen', 'Create a new site'],
   ['Neue Gruppe anlegen', 'Create a new group'],
   [
@@ -293,7 +290,10 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     'Exclude (names or extensions, comma-separated)',
   ],
   ['Immer ausgeschlossen:', 'Always excluded:'],
-  ['Beim Speichern im Editor automatisch hochladen', 'Upload automatically when saving in the editor'],
+  [
+    'Beim Speichern im Editor automatisch hochladen',
+    'Upload automatically when saving in the editor',
+  ],
   ['Verbindung testen', 'Test connection'],
   ['Site entfernen', 'Remove site'],
   ['Quelle', 'Source'],
@@ -399,14 +399,8 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Entsperren', 'Unlock'],
   ['Master-Passwort eingerichtet', 'Master password set up'],
   ['Master-Passwort zurückgesetzt', 'Master password reset'],
-  [
-    'Passwörter sind freigegeben – klicken zum Sperren',
-    'Passwords are unlocked – click to lock',
-  ],
-  [
-    'Passwörter sind gesperrt – klicken zum Entsperren',
-    'Passwords are locked – click to unlock',
-  ],
+  ['Passwörter sind freigegeben – klicken zum Sperren', 'Passwords are unlocked – click to lock'],
+  ['Passwörter sind gesperrt – klicken zum Entsperren', 'Passwords are locked – click to unlock'],
   ['E-Mail für «Passwort vergessen»:', 'E-mail for «Forgot password»:'],
   ['Aktuelles Master-Passwort', 'Current master password'],
   ['Neue E-Mail-Adresse (optional)', 'New e-mail address (optional)'],
@@ -423,10 +417,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Das Master-Passwort ist bereits eingerichtet', 'The master password is already set up'],
   ['Kein Master-Passwort eingerichtet', 'No master password set up'],
   ['Falsches Master-Passwort', 'Wrong master password'],
-  [
-    'Zu viele Anfragen, bitte später erneut versuchen',
-    'Too many requests, please try again later',
-  ],
+  ['Zu viele Anfragen, bitte später erneut versuchen', 'Too many requests, please try again later'],
   [
     'Passwort-Reset per E-Mail ist in diesem Build nicht verfügbar',
     'Password reset by e-mail is not available in this build',
@@ -474,7 +465,10 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     'Das Export-Passwort muss mindestens 8 Zeichen lang sein',
     'The export password must be at least 8 characters long',
   ],
-  ['Die Exportdatei stammt aus einer neueren Version', 'The export file comes from a newer version'],
+  [
+    'Die Exportdatei stammt aus einer neueren Version',
+    'The export file comes from a newer version',
+  ],
   ['Exportdatei beschädigt', 'Export file damaged'],
   ['Falsches Passwort oder beschädigte Datei', 'Wrong password or damaged file'],
   ['Keine gültige StageKeeper-Exportdatei', 'Not a valid StageKeeper export file'],
@@ -495,10 +489,12 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     '{name} hat ungespeicherte Änderungen. Mit der Server-Datei überschreiben?',
     '{name} has unsaved changes. Overwrite with the server file?',
   ],
-  ['Der Port muss eine ganze Zahl von 1 bis 65535 sein', 'The port must be a whole number from 1 to 65535'],
+  [
+    'Der Port muss eine ganze Zahl von 1 bis 65535 sein',
+    'The port must be a whole number from 1 to 65535',
+  ],
 ];
 
 /** The English table as a map, in table order. */
-export const builtinEnglish: Readonly<Record<string, string>> = Object.fromEntries(
-  builtinEnglishEntries,
-);
+export const builtinEnglish: Readonly<Record<string, string>> =
+  Object.fromEntries(builtinEnglishEntries);

@@ -23,8 +23,14 @@ describe('translateMessage in English', () => {
     ['«Dateien» existiert bereits', '«Files» already exists'],
     // The first matching pattern in table order wins over the later "Lese {dir}".
     ['Lese Server: /htdocs', 'Reading server: /htdocs'],
-    ['Ungültiges JSON: expected value at line 1 column 1', 'Invalid JSON: expected value at line 1 column 1'],
-    ['Zufallsquelle nicht verfügbar: Bad address (os error 14)', 'Random source unavailable: Bad address (os error 14)'],
+    [
+      'Ungültiges JSON: expected value at line 1 column 1',
+      'Invalid JSON: expected value at line 1 column 1',
+    ],
+    [
+      'Zufallsquelle nicht verfügbar: Bad address (os error 14)',
+      'Random source unavailable: Bad address (os error 14)',
+    ],
     ['Befehl git_push ist abgebrochen: bad_alloc', 'Command git_push was aborted: bad_alloc'],
     ['Ungültige ID', 'Invalid ID'],
     ['Interner Fehler: std::bad_alloc', 'Internal error: std::bad_alloc'],
@@ -88,7 +94,11 @@ describe('mergePacks', () => {
   it('appends new codes, named by the pack or else by the code, and skips non-packs', () => {
     const merged = mergePacks(
       [de, en],
-      [{ code: 'fr', name: 'Français', strings: {}, extra: 1 }, { code: 'it', name: '', strings: {} }, 7],
+      [
+        { code: 'fr', name: 'Français', strings: {}, extra: 1 },
+        { code: 'it', name: '', strings: {} },
+        7,
+      ],
     );
     expect(merged.map((e) => [e.code, e.name])).toEqual([
       ['de', 'Deutsch'],

@@ -117,8 +117,7 @@ export function mergePacks(builtin: LanguageEntry[], packs: unknown[]): Language
     if (typeof p.code !== 'string' || !p.strings || typeof p.strings !== 'object') continue;
     const old = byCode.get(p.code);
     const strings = { ...(old?.strings ?? {}), ...(p.strings as Record<string, unknown>) };
-    const name =
-      typeof p.name === 'string' && p.name !== '' ? p.name : old ? old.name : p.code;
+    const name = typeof p.name === 'string' && p.name !== '' ? p.name : old ? old.name : p.code;
     const entry: LanguageEntry = { ...p, code: p.code, name, strings };
     if (p.builtin !== true) delete entry.builtin;
     byCode.set(p.code, entry);

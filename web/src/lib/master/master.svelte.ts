@@ -2,6 +2,7 @@
 // stored password: views reveal, copy and export only through masterGate / withMasterRetry.
 // The record lives as long as the page; the page runs on one thread.
 import { backendApi } from '$lib/api';
+import { errorText } from '$lib/shell';
 
 export type MasterDialogMode = 'setup' | 'unlock';
 
@@ -48,10 +49,6 @@ export function finishMasterDialog(ok: boolean): void {
   masterWaiters = [];
   for (const answer of waiters) answer(ok);
   void refreshMasterStatus();
-}
-
-function errorText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
 }
 
 /**

@@ -23,7 +23,9 @@ beforeEach(() => {
       invoke: (name: string) => {
         calls.push(name);
         const reply = replies[name];
-        return reply instanceof Error ? Promise.reject(reply.message) : Promise.resolve(reply ?? null);
+        return reply instanceof Error
+          ? Promise.reject(reply.message)
+          : Promise.resolve(reply ?? null);
       },
     },
   };
@@ -44,7 +46,12 @@ describe('refreshMasterStatus', () => {
   it('asks for the setup when no master password exists', async () => {
     replies.master_status = status(false, false, '');
     await refreshMasterStatus();
-    expect(masterUiState).toEqual({ configured: false, unlocked: false, email: '', dialog: 'setup' });
+    expect(masterUiState).toEqual({
+      configured: false,
+      unlocked: false,
+      email: '',
+      dialog: 'setup',
+    });
   });
 
   it('keeps the record when the status call fails, so no setup opens at start', async () => {
@@ -113,14 +120,15 @@ describe('withMasterRetry', () => {
     await expect(result).rejects.toBe(MASTER_REQUIRED);
   });
 
-  it.each(['Master-Passwort erforderlich: x', 'master-passwort erforderlich', 'Site nicht gefunden'])(
-    'does not ask for the master password on %j',
-    async (text) => {
-      await expect(withMasterRetry(() => Promise.reject(text))).rejects.toBe(text);
-      expect(calls).toEqual([]);
-      expect(masterUiState.dialog).toBeNull();
-    },
-  );
+  it.each([
+    'Master-Passwort erforderlich: x',
+    'master-passwort erforderlich',
+    'Site nicht gefunden',
+  ])('does not ask for the master password on %j', async (text) => {
+    await expect(withMasterRetry(() => Promise.reject(text))).rejects.toBe(text);
+    expect(calls).toEqual([]);
+    expect(masterUiState.dialog).toBeNull();
+  });
 });
 
 describe('lockMaster', () => {
@@ -147,13 +155,39 @@ describe('newPasswordProblem', () => {
 });
 
 describe('errorLine', () => {
-  const base = { mode: 'setup' as const, refusal: '', checked: undefined, password: '', repeated: '' };
+  const base = {
+    mode: 'setup' as const,
+    refusal: '',
+    checked: undefined,
+    password: '',
+    repeated: '',
+  };
   it.each([
-    ['a refusal of the back end comes first', { refusal: 'Falscher Code', checked: 'Mindestens 8 Zeichen', password: 'kurz' }, { text: 'Falscher Code', translate: false }],
-    ['the check of the last submit while the password is still short', { checked: 'Mindestens 8 Zeichen', password: 'kurz', repeated: 'kurz' }, { text: 'Mindestens 8 Zeichen', translate: true }],
-    ['nothing once the password is long enough', { checked: 'Mindestens 8 Zeichen', password: 'lang-genug' }, null],
-    ['the mismatch as it is typed, once the short password is fixed', { checked: 'Mindestens 8 Zeichen', password: 'lang-genug', repeated: 'lang' }, { text: 'Die Passwörter stimmen nicht überein', translate: true }],
-    ['no mismatch hint while unlocking', { mode: 'unlock' as const, password: 'a', repeated: 'b' }, null],
+    [
+      'a refusal of the back end comes first',
+      { refusal: 'Falscher Code', checked: 'Mindestens 8 Zeichen', password: 'kurz' },
+      { text: 'Falscher Code', translate: false },
+    ],
+    [
+      'the check of the last submit while the password is still short',
+      { checked: 'Mindestens 8 Zeichen', password: 'kurz', repeated: 'kurz' },
+      { text: 'Mindestens 8 Zeichen', translate: true },
+    ],
+    [
+      'nothing once the password is long enough',
+      { checked: 'Mindestens 8 Zeichen', password: 'lang-genug' },
+      null,
+    ],
+    [
+      'the mismatch as it is typed, once the short password is fixed',
+      { checked: 'Mindestens 8 Zeichen', password: 'lang-genug', repeated: 'lang' },
+      { text: 'Die Passwörter stimmen nicht überein', translate: true },
+    ],
+    [
+      'no mismatch hint while unlocking',
+      { mode: 'unlock' as const, password: 'a', repeated: 'b' },
+      null,
+    ],
   ])('%s', (_what, fields, expected) => {
     expect(errorLine({ ...base, ...fields })).toEqual(expected);
   });

@@ -28,7 +28,9 @@ describe('groupEntries', () => {
   });
 
   it('searches names and hosts and hides groups without a match', () => {
-    expect(summary(groupEntries(sites, ['Zoo'], 'GAMMA.ch', false))).toEqual([['Äpfel', ['Gamma']]]);
+    expect(summary(groupEntries(sites, ['Zoo'], 'GAMMA.ch', false))).toEqual([
+      ['Äpfel', ['Gamma']],
+    ]);
   });
 });
 

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { centredPosition, movedPosition, placedStyle, resized } from './cardGeometry';
+import {
+  centredPosition,
+  measuringStyle,
+  movedPosition,
+  placedStyle,
+  resized,
+} from './cardGeometry';
 
 const win = { width: 1200, height: 800 };
 const start = { left: 100, top: 100, width: 860, height: 500 };
@@ -7,13 +13,23 @@ const start = { left: 100, top: 100, width: 860, height: 500 };
 describe('placing and moving the card', () => {
   it('centres the measured card but keeps 10 pixels from the edges', () => {
     expect(centredPosition(win, { width: 861, height: 500 })).toEqual({ x: 170, y: 150 });
-    expect(centredPosition({ width: 600, height: 400 }, { width: 860, height: 700 })).toEqual({ x: 10, y: 10 });
+    expect(centredPosition({ width: 600, height: 400 }, { width: 860, height: 700 })).toEqual({
+      x: 10,
+      y: 10,
+    });
   });
 
   it('limits the width to the window and the height to what is left below the top', () => {
     expect(placedStyle({ x: 10, y: 50 }, { w: 1500, h: null }, win)).toBe(
       'width: 1180px; height: auto; max-height: 740px; left: 10px; top: 50px;',
     );
+  });
+
+  it('measures the unplaced card hidden at the corner, as wide as it will be placed', () => {
+    expect(measuringStyle({ w: 1500, h: 600 }, win)).toBe(
+      'visibility: hidden; left: 0; top: 0; width: 1180px; max-height: 780px;',
+    );
+    expect(measuringStyle({ w: 860, h: null }, win)).toContain('width: 860px;');
   });
 
   it('keeps 80 pixels inside on either side and the head below the top edge', () => {

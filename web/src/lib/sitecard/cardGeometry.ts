@@ -41,16 +41,30 @@ export function centredPosition(win: WindowSize, card: { width: number; height: 
   };
 }
 
+// The stored width, but 10 pixels inside the window on either side.
+const shownWidth = (size: CardSize, win: WindowSize) => Math.min(size.w, win.width - 20);
+
+/** The card's inline style before it is placed: hidden at the corner while it is measured. */
+export function measuringStyle(size: CardSize, win: WindowSize): string {
+  return `visibility: hidden; left: 0; top: 0; width: ${shownWidth(size, win)}px; max-height: ${win.height - 20}px;`;
+}
+
 /** The card's inline style while placed. */
 export function placedStyle(pos: Point, size: CardSize, win: WindowSize): string {
-  const width = Math.min(size.w, win.width - 20);
+  const width = shownWidth(size, win);
   const height = size.h === null ? 'auto' : `${size.h}px`;
   const maxHeight = win.height - pos.y - 10;
   return `width: ${width}px; height: ${height}; max-height: ${maxHeight}px; left: ${pos.x}px; top: ${pos.y}px;`;
 }
 
 /** A move by (dx, dy) from `start`: 80 pixels stay inside on either side, the head below the top. */
-export function movedPosition(start: Point, dx: number, dy: number, cardWidth: number, win: WindowSize): Point {
+export function movedPosition(
+  start: Point,
+  dx: number,
+  dy: number,
+  cardWidth: number,
+  win: WindowSize,
+): Point {
   return {
     x: clamp(start.x + dx, 80 - cardWidth, win.width - 80),
     y: clamp(start.y + dy, 0, win.height - 40),
@@ -83,5 +97,8 @@ export function resized(
     top = bottom - height;
   }
   const keepsHeight = handle === 'e' || handle === 'w';
-  return { position: { x: left, y: top }, size: { w: width, h: keepsHeight ? storedHeight : height } };
+  return {
+    position: { x: left, y: top },
+    size: { w: width, h: keepsHeight ? storedHeight : height },
+  };
 }

@@ -1,12 +1,33 @@
 import { describe, expect, it } from 'vitest';
 import type { Site } from '$lib/types';
-import { PORT_PROBLEM, groupSuggestions, portProblem, siteForSave, sourceLabel, startForm } from './siteForm';
+import {
+  PORT_PROBLEM,
+  groupSuggestions,
+  portProblem,
+  siteForSave,
+  sourceLabel,
+  startForm,
+} from './siteForm';
 
 function site(fields: Partial<Site> = {}): Site {
   return {
-    id: 's1', name: 'Shop', localPath: '/srv/shop', host: 'ftp.shop.test', port: 21, user: 'u',
-    remotePath: '/httpdocs', passive: true, exclude: [], webUrl: '', uploadOnSave: false,
-    hasPassword: false, source: '', logins: [], connections: 4, group: '', ...fields,
+    id: 's1',
+    name: 'Shop',
+    localPath: '/srv/shop',
+    host: 'ftp.shop.test',
+    port: 21,
+    user: 'u',
+    remotePath: '/httpdocs',
+    passive: true,
+    exclude: [],
+    webUrl: '',
+    uploadOnSave: false,
+    hasPassword: false,
+    source: '',
+    logins: [],
+    connections: 4,
+    group: '',
+    ...fields,
   };
 }
 
@@ -40,7 +61,9 @@ describe('siteForSave', () => {
     [17, 10],
     [-3, 1],
   ])('sends connections %s as %s', (connections, expected) => {
-    expect(siteForSave(site({ connections: connections as number }), '').connections).toBe(expected);
+    expect(siteForSave(site({ connections: connections as number }), '').connections).toBe(
+      expected,
+    );
   });
 
   it('trims the group and splits exclusions at runs of commas and blanks', () => {
@@ -72,7 +95,13 @@ describe('portProblem', () => {
 
 describe('groupSuggestions and sourceLabel', () => {
   it('suggests each group once in German order', () => {
-    const sites = [site({ group: 'Zürich' }), site({ group: 'Ämter' }), site({ group: '' }), site({ group: 'Zürich' }), site({ group: 'Bern' })];
+    const sites = [
+      site({ group: 'Zürich' }),
+      site({ group: 'Ämter' }),
+      site({ group: '' }),
+      site({ group: 'Zürich' }),
+      site({ group: 'Bern' }),
+    ];
     expect(groupSuggestions(sites)).toEqual(['Ämter', 'Bern', 'Zürich']);
   });
 

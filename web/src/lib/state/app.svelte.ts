@@ -1,6 +1,6 @@
 // The page's shared state: the site list, the current site and tab, the message log, the scan
 // line and the open text prompt; the open site-settings tabs. Lives as long as the page.
-import { uiLocale } from '$lib/i18n/translate.svelte';
+import { t, translateMessage, uiLocale } from '$lib/i18n/translate.svelte';
 import type { Site } from '$lib/types';
 
 export type LogLevel = 'info' | 'ok' | 'error';
@@ -46,6 +46,14 @@ function timeOfDay(): string {
 export function addLog(msg: string, level: LogLevel = 'info'): void {
   appState.log.unshift({ time: timeOfDay(), msg, level });
   if (appState.log.length > LOG_LIMIT) appState.log.length = LOG_LIMIT;
+}
+
+/**
+ * Logs a failed operation as an error line: the operation's translated word, ": " and the
+ * translated error (for example "Hochladen: …").
+ */
+export function logFailure(word: string, error: unknown): void {
+  addLog(`${t(word)}: ${translateMessage(error)}`, 'error');
 }
 
 /** Opens the text prompt; resolves with the answer, or null when cancelled or left empty. */

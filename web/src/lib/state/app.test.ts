@@ -5,6 +5,7 @@ import {
   appState,
   closeSettingsTab,
   currentAfterChange,
+  logFailure,
   openSettingsTab,
   promptText,
   settingsTabs,
@@ -16,6 +17,16 @@ describe('addLog', () => {
     expect(appState.log).toHaveLength(500);
     expect(appState.log[0]).toMatchObject({ msg: 'm501', level: 'error' });
     expect(appState.log[499].msg).toBe('m2');
+  });
+});
+
+describe('logFailure', () => {
+  it.each([
+    ['an error text of the back end', 'Ungültige ID', 'Upload: Invalid ID'],
+    ['a text the table does not know, as it stands', 'Verbindung weg', 'Upload: Verbindung weg'],
+  ])('logs the translated word and %s as an error line', (_what, error, line) => {
+    logFailure('Hochladen', error);
+    expect(appState.log[0]).toMatchObject({ msg: line, level: 'error' });
   });
 });
 

@@ -35,7 +35,12 @@ describe('restoreSession', () => {
       files: [{ siteId: 'gone', rel: 'x' }],
       active: 'gone::x',
     });
-    expect(restoreSession(session, sites)).toEqual({ currentId: 'a', files: [], active: '', tab: 'files' });
+    expect(restoreSession(session, sites)).toEqual({
+      currentId: 'a',
+      files: [],
+      active: '',
+      tab: 'files',
+    });
   });
 
   it('restores nothing from an empty list and ignores an unknown tab', () => {

@@ -1,6 +1,7 @@
 // The session record `uiSession` (layout key "session"): where the user left the page. Writers
 // change it in place and schedule a save; the restore runs once when the first list arrives.
 import type { Site } from '$lib/types';
+import { baseName } from '$lib/files/tree';
 import { loadLayout, saveLayout } from './layout';
 
 export interface EditorFileRef {
@@ -81,7 +82,7 @@ export function restoreSession(session: UiSession, sites: Site[]): RestoredSessi
       key: editorKey(f.siteId, f.rel),
       siteId: f.siteId,
       rel: f.rel,
-      name: f.rel.split('/').pop() ?? f.rel,
+      name: baseName(f.rel),
     }));
   const active = files.some((f) => f.key === session.active)
     ? session.active

@@ -14,13 +14,28 @@ import {
 } from './syncRows';
 
 const both = (rel: string, status: string): CompareRow => ({
-  rel, status, localSize: 10, localMtime: 100, remoteSize: 10, remoteMtime: 200,
+  rel,
+  status,
+  localSize: 10,
+  localMtime: 100,
+  remoteSize: 10,
+  remoteMtime: 200,
 });
 const localOnly = (rel: string, status = 'localOnly'): CompareRow => ({
-  rel, status, localSize: 5, localMtime: 100, remoteSize: null, remoteMtime: null,
+  rel,
+  status,
+  localSize: 5,
+  localMtime: 100,
+  remoteSize: null,
+  remoteMtime: null,
 });
 const remoteOnly = (rel: string, status = 'remoteOnly'): CompareRow => ({
-  rel, status, localSize: null, localMtime: null, remoteSize: 7, remoteMtime: 300,
+  rel,
+  status,
+  localSize: null,
+  localMtime: null,
+  remoteSize: 7,
+  remoteMtime: 300,
 });
 
 // Identity translation with placeholders filled, like a page without a language pack.
@@ -29,9 +44,16 @@ const t = (key: string, params: Record<string, unknown> = {}) =>
 
 describe('starting actions', () => {
   it.each([
-    ['same', 'skip'], ['probablySame', 'skip'], ['different', 'skip'], ['upload', 'upload'],
-    ['download', 'download'], ['conflict', 'skip'], ['localOnly', 'upload'], ['remoteOnly', 'skip'],
-    ['localDeleted', 'skip'], ['remoteDeleted', 'skip'],
+    ['same', 'skip'],
+    ['probablySame', 'skip'],
+    ['different', 'skip'],
+    ['upload', 'upload'],
+    ['download', 'download'],
+    ['conflict', 'skip'],
+    ['localOnly', 'upload'],
+    ['remoteOnly', 'skip'],
+    ['localDeleted', 'skip'],
+    ['remoteDeleted', 'skip'],
   ])('a %s row starts with %s', (status, action) => {
     expect(withDefaults([both('a', status)])[0].action).toBe(action);
   });
@@ -39,9 +61,23 @@ describe('starting actions', () => {
 
 describe('row actions', () => {
   it('offers actions by the sides that hold the file, in their order', () => {
-    expect(actionOptions(both('a', 'conflict')).map((o) => o.action)).toEqual(['skip', 'upload', 'download', 'delLocal', 'delRemote']);
-    expect(actionOptions(localOnly('a')).map((o) => o.action)).toEqual(['skip', 'upload', 'delLocal']);
-    expect(actionOptions(remoteOnly('a', 'localDeleted')).map((o) => o.action)).toEqual(['skip', 'download', 'delRemote']);
+    expect(actionOptions(both('a', 'conflict')).map((o) => o.action)).toEqual([
+      'skip',
+      'upload',
+      'download',
+      'delLocal',
+      'delRemote',
+    ]);
+    expect(actionOptions(localOnly('a')).map((o) => o.action)).toEqual([
+      'skip',
+      'upload',
+      'delLocal',
+    ]);
+    expect(actionOptions(remoteOnly('a', 'localDeleted')).map((o) => o.action)).toEqual([
+      'skip',
+      'download',
+      'delRemote',
+    ]);
   });
 
   it('bulk download leaves a local-only row alone; "none" resets deletes too', () => {
@@ -57,7 +93,11 @@ describe('row actions', () => {
 
 describe('shown rows and counts', () => {
   it('hides synchronised rows but counts them and their actions', () => {
-    const rows = withDefaults([both('s', 'same'), both('p', 'probablySame'), both('q', 'probablySame')]);
+    const rows = withDefaults([
+      both('s', 'same'),
+      both('p', 'probablySame'),
+      both('q', 'probablySame'),
+    ]);
     rows[1].action = 'upload';
     expect(visibleRows(rows, false)).toEqual([]);
     expect(visibleRows(rows, true)).toHaveLength(3);
@@ -100,9 +140,15 @@ describe('what a run sends', () => {
   });
 
   it('asks with both counts and lists 20 deletes, then how many more', () => {
-    const deletes = Array.from({ length: 25 }, (_, i) => ({ rel: `f${i}`, side: i < 2 ? 'local' : 'remote', forget: false }));
+    const deletes = Array.from({ length: 25 }, (_, i) => ({
+      rel: `f${i}`,
+      side: i < 2 ? 'local' : 'remote',
+      forget: false,
+    }));
     const lines = deleteQuestion(deletes, t).split('\n');
-    expect(lines[0]).toBe('2 Datei(en) lokal in den Papierkorb verschieben und 23 Datei(en) auf dem Server endgültig löschen?');
+    expect(lines[0]).toBe(
+      '2 Datei(en) lokal in den Papierkorb verschieben und 23 Datei(en) auf dem Server endgültig löschen?',
+    );
     expect(lines[1]).toBe('');
     expect(lines.slice(2, 4)).toEqual(['lokal: f0', 'lokal: f1']);
     expect(lines[21]).toBe('Server: f19');

@@ -47,7 +47,8 @@ export function actionOptions(row: CompareRow): ActionOption[] {
   if (hasLocal(row)) options.push({ action: 'upload', sign: '↑', word: 'Hochladen' });
   if (hasRemote(row)) options.push({ action: 'download', sign: '↓', word: 'Herunterladen' });
   if (hasLocal(row)) options.push({ action: 'delLocal', sign: '✕', word: 'Lokal löschen' });
-  if (hasRemote(row)) options.push({ action: 'delRemote', sign: '✕', word: 'Auf dem Server löschen' });
+  if (hasRemote(row))
+    options.push({ action: 'delRemote', sign: '✕', word: 'Auf dem Server löschen' });
   return options;
 }
 

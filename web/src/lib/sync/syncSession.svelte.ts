@@ -10,7 +10,12 @@ import { deleteQuestion, runLists, withDefaults, type SyncRow } from './syncRows
 export interface SyncDeps {
   compare(siteId: string, rel: string): Promise<CompareRow[]>;
   markSame(siteId: string, rels: string[]): Promise<number>;
-  apply(siteId: string, uploads: string[], downloads: string[], deletes: SyncDelete[]): Promise<number>;
+  apply(
+    siteId: string,
+    uploads: string[],
+    downloads: string[],
+    deletes: SyncDelete[],
+  ): Promise<number>;
   waitForJob(id: number): Promise<unknown>;
   confirm(message: string, options: { title: string; kind: 'warning' }): Promise<boolean>;
   log(message: string, level: LogLevel): void;
@@ -59,7 +64,10 @@ export class SyncSession {
       this.rows = withDefaults(answer);
       this.compared = true;
       const withAction = this.rows.filter((r) => r.action !== 'skip').length;
-      this.deps.log(t('Vergleich: {n} Dateien, {m} mit Aktion', { n: this.rows.length, m: withAction }), 'ok');
+      this.deps.log(
+        t('Vergleich: {n} Dateien, {m} mit Aktion', { n: this.rows.length, m: withAction }),
+        'ok',
+      );
     } catch (e) {
       if (mine !== this.#compareNo) return;
       this.deps.log(`${t('Vergleich')}: ${translateMessage(e)}`, 'error');
@@ -91,7 +99,10 @@ export class SyncSession {
     const siteId = this.#siteId;
     if (deletes.length > 0) {
       const question = deleteQuestion(deletes, t);
-      const ok = await this.deps.confirm(question, { title: t('Synchronisieren'), kind: 'warning' });
+      const ok = await this.deps.confirm(question, {
+        title: t('Synchronisieren'),
+        kind: 'warning',
+      });
       if (!ok || opening !== this.#openingNo) return;
     }
     this.busy = true;

@@ -17,7 +17,8 @@ function harness(currentSite = 's1') {
   let confirmAnswer = true;
   const questions: string[] = [];
   const deps: SyncDeps = {
-    compare: (siteId, rel) => new Promise((resolve, reject) => compares.push({ siteId, rel, resolve, reject })),
+    compare: (siteId, rel) =>
+      new Promise((resolve, reject) => compares.push({ siteId, rel, resolve, reject })),
     markSame: async (_siteId, rels) => rels.length,
     apply: (...args) => new Promise((resolve, reject) => applies.push({ args, resolve, reject })),
     waitForJob: (id) => new Promise((resolve, reject) => jobs.push({ id, resolve, reject })),
@@ -26,13 +27,27 @@ function harness(currentSite = 's1') {
     currentSiteId: () => currentSite,
   };
   return {
-    session: new SyncSession(deps), compares, applies, jobs, log, questions,
+    session: new SyncSession(deps),
+    compares,
+    applies,
+    jobs,
+    log,
+    questions,
     refuse: () => (confirmAnswer = false),
   };
 }
 
-const row = (rel: string, status: string, local: number | null, remote: number | null): CompareRow => ({
-  rel, status, localSize: local, localMtime: local === null ? null : 1, remoteSize: remote,
+const row = (
+  rel: string,
+  status: string,
+  local: number | null,
+  remote: number | null,
+): CompareRow => ({
+  rel,
+  status,
+  localSize: local,
+  localMtime: local === null ? null : 1,
+  remoteSize: remote,
   remoteMtime: remote === null ? null : 2,
 });
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -90,7 +105,11 @@ describe('marking and running', () => {
   }
 
   it('marks every probably-same row, hidden or not, then compares again', async () => {
-    const h = await compared([row('a', 'probablySame', 1, 1), row('b', 'different', 1, 2), row('c', 'probablySame', 4, 4)]);
+    const h = await compared([
+      row('a', 'probablySame', 1, 1),
+      row('b', 'different', 1, 2),
+      row('c', 'probablySame', 4, 4),
+    ]);
     void h.session.markSame();
     await settle();
     expect(h.log.at(-1)).toBe('ok 2 file(s) marked as synchronised');

@@ -1,19 +1,30 @@
-#include "shell/bridge_script.h"
+// The bridge the shell injects into the main view's top frame before the page runs (embedded
+// into the application at build time): window.__stagekeeper with invoke, service, listen and
+// dispatch over the message handler "stagekeeper", alert and confirm as the shell's message
+// box, and link clicks that hand external addresses to the system's programs.
+/** @typedef {{ postMessage(text: string): Promise<string> }} Port */
+/** @typedef {(name: string, payload: unknown) => void} Receiver */
 
-namespace sk {
-
-const char* bridge_script() {
-  return R"JS((() => {
+(() => {
   'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
+  const host = /** @type {{ webkit?: { messageHandlers?: { stagekeeper?: Port } } }} */ (
+    /** @type {unknown} */ (window)
+  );
+  const handlers = host.webkit && host.webkit.messageHandlers;
   const port = handlers && handlers.stagekeeper;
   if (!port || window.__stagekeeper) return;
 
-  const asText = (error) =>
+  const asText = (/** @type {any} */ error) =>
     typeof error === 'string' ? error : String((error && error.message) || error);
 
   // Every message is JSON text and gets exactly one answer, {ok, value} or {ok: false, error};
   // a failure rejects with the error text itself.
+  /**
+   * @param {'invoke' | 'service'} kind
+   * @param {unknown} name
+   * @param {unknown} args
+   * @returns {Promise<unknown>}
+   */
   const send = (kind, name, args) => {
     let text;
     try {
@@ -22,7 +33,7 @@ const char* bridge_script() {
       return Promise.reject(asText(error));
     }
     return port.postMessage(text).then(
-      (reply) => {
+      (/** @type {string} */ reply) => {
         let answer;
         try {
           answer = JSON.parse(reply);
@@ -32,17 +43,21 @@ const char* bridge_script() {
         if (answer && answer.ok === true) return answer.value;
         throw String(answer && answer.error);
       },
-      (error) => {
+      (/** @type {unknown} */ error) => {
         throw asText(error);
       },
     );
   };
 
+  /** @type {Set<{ receiver: Receiver }>} */
   const receivers = new Set();
   const bridge = Object.freeze({
-    invoke: (command, args) => send('invoke', command, args),
-    service: (name, args) => send('service', name, args),
+    invoke: (/** @type {string} */ command, /** @type {Record<string, unknown>} */ args) =>
+      send('invoke', command, args),
+    service: (/** @type {string} */ name, /** @type {Record<string, unknown>} */ args) =>
+      send('service', name, args),
     // Every event reaches every receiver as (name, payload); returns the function that ends it.
+    /** @param {Receiver} receiver */
     listen(receiver) {
       const entry = { receiver };
       receivers.add(entry);
@@ -51,6 +66,10 @@ const char* bridge_script() {
       };
     },
     // Called by the shell with the event's name and its payload as JSON text.
+    /**
+     * @param {string} name
+     * @param {string} payloadText
+     */
     dispatch(name, payloadText) {
       let payload;
       try {
@@ -71,15 +90,16 @@ const char* bridge_script() {
   });
   Object.defineProperty(window, '__stagekeeper', { value: bridge, enumerable: false });
 
-  const message = (value) => (value === undefined ? '' : String(value));
+  const message = (/** @type {unknown} */ value) => (value === undefined ? '' : String(value));
   window.alert = (text) => {
     send('service', 'dialog:message', { message: message(text), title: null, kind: 'info' }).catch(
       () => {},
     );
   };
-  window.confirm = (text) =>
+  // The shell's message box answers later: confirm gives a promise of the choice.
+  /** @type {any} */ (window).confirm = (/** @type {unknown} */ text) =>
     send('service', 'dialog:confirm', { message: message(text), title: null, kind: 'info' }).then(
-      (ok) => ok === true,
+      (/** @type {unknown} */ ok) => ok === true,
       () => false,
     );
 
@@ -102,7 +122,3 @@ const char* bridge_script() {
     send('service', 'opener:open-url', { url: url.href }).catch(() => {});
   });
 })();
-)JS";
-}
-
-}  // namespace sk
