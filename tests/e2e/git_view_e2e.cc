@@ -134,7 +134,8 @@ TEST_F(GitViewPage, ChangesBelowTheTopFolderOpenInTheEditorAndCommitAndPushReach
   when("document.querySelector('.git-view .git-files h3')?.textContent === 'Changes (0)'");
   EXPECT_EQ(text_of(".git-view .git-files .hint"), "No local changes.");
   EXPECT_EQ(js("return document.querySelector('.git-view textarea').value;"), "");
-  EXPECT_FALSE(js("return !!document.querySelector('.git-view .badge.ok');") == true);
+  // The ahead mark goes once the status after the push has arrived.
+  when("!document.querySelector('.git-view .badge.ok')");
   EXPECT_EQ(git_out(origin, "log -1 --format=%s main"), "Neue Startseite\n");
   EXPECT_EQ(git_out(origin, "show --name-only --format= main"),
             "www/css/site.css\nwww/index.html\n");
