@@ -6,10 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "core/mutex.h"
 #include "ftp/pools.h"
 #include "jobs/registry.h"
 #include "master/master_state.h"
@@ -20,10 +20,10 @@ namespace sk {
 
 // The site list. Readers copy what they need under the lock and release it at once.
 struct SiteList {
-  std::mutex lock;  // not re-entrant
-  std::vector<Site> sites;  // guarded by lock
+  Mutex lock;  // not re-entrant
+  std::vector<Site> sites SK_GUARDED_BY(lock);
   // "sites.json" could not be read at start: it is renamed aside before the first save.
-  bool set_aside_file = false;  // guarded by lock
+  bool set_aside_file SK_GUARDED_BY(lock) = false;
 };
 
 struct BackendState {
@@ -31,7 +31,7 @@ struct BackendState {
   std::shared_ptr<SiteList> sites;
   std::shared_ptr<FtpPools> pools;
   std::shared_ptr<JobRegistry> jobs;
-  std::shared_ptr<std::mutex> history_lock;  // serialises each sync-history rewrite
+  std::shared_ptr<Mutex> history_lock;  // serialises each sync-history rewrite
   std::shared_ptr<MasterState> master;
   std::shared_ptr<CredentialStore> secrets;  // the keyring in the product, a fake in unit tests
 };

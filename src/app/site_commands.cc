@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "app/site_store.h"
 #include "app/splash.h"
+#include "core/mutex.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
 #include "ftp/pools.h"
@@ -32,7 +32,7 @@ Result<std::string> sites_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   std::vector<Site> copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     copy = state->sites->sites;
   }
   return serialize_sites(copy);
@@ -58,7 +58,7 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
     site.hasPassword = true;
   }
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
@@ -81,7 +81,7 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(id, args.text("id"));
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
     if (it != list.end()) {
@@ -104,7 +104,7 @@ Result<std::string> site_set_group(const AppHandle&, const Args& args) {
     if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   const std::string trimmed = trim_white_space(group);
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     for (auto& s : state->sites->sites)
       if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) s.group = trimmed;
   }
@@ -130,7 +130,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   }
   Site copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
@@ -158,7 +158,7 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
     return fail(kInvalidId);
   Site copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });

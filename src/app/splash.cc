@@ -5,12 +5,12 @@
 namespace sk {
 
 void SplashStart::set(std::chrono::steady_clock::time_point t) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (!at_) at_ = t;
 }
 
 std::optional<std::chrono::steady_clock::time_point> SplashStart::get() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   return at_;
 }
 

@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "app/app_handle.h"
+#include "core/mutex.h"
 
 namespace sk {
 
@@ -22,8 +22,8 @@ class SplashStart {
   std::optional<std::chrono::steady_clock::time_point> get() const;
 
  private:
-  mutable std::mutex mu_;
-  std::optional<std::chrono::steady_clock::time_point> at_;  // guarded by mu_
+  mutable Mutex mu_;
+  std::optional<std::chrono::steady_clock::time_point> at_ SK_GUARDED_BY(mu_);
 };
 
 // The remaining splash time at `now`: 1.6 s minus the time since `start`, never negative;

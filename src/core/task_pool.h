@@ -3,13 +3,13 @@
 // from any thread. The destructor stops taking work, runs what is queued and joins the workers.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/mutex.h"
 
 namespace sk {
 
@@ -28,12 +28,12 @@ class TaskPool {
  private:
   void work();
 
-  std::mutex mu_;
-  std::condition_variable wake_;  // signalled on post and on stop
-  std::condition_variable idle_;  // signalled when a task finishes
-  std::deque<std::function<void()>> queue_;  // guarded by mu_
-  size_t running_ = 0;                        // guarded by mu_
-  bool stopping_ = false;                     // guarded by mu_
+  Mutex mu_;
+  CondVar wake_;  // signalled on post and on stop
+  CondVar idle_;  // signalled when a task finishes
+  std::deque<std::function<void()>> queue_ SK_GUARDED_BY(mu_);
+  size_t running_ SK_GUARDED_BY(mu_) = 0;
+  bool stopping_ SK_GUARDED_BY(mu_) = false;
   std::vector<std::thread> threads_;
 };
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "core/mutex.h"
 #include "ftp/pool.h"
 #include "jobs/job_worker.h"
 
@@ -35,7 +36,7 @@ void send_event(const AppHandle& app, const std::string& name, const std::string
 }
 
 void remove_job(JobRegistry& jobs, uint64_t id) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
+  MutexLock hold(jobs.lock);
   jobs.running.erase(id);
 }
 
@@ -49,13 +50,13 @@ void run_scan_step(JobContext& job, const ScanStep& scan) {
   }
   if (!error.empty() && !job.control->is_cancelled()) job.progress.add_error(error);
   end_queue_scanning(job.queue);
-  std::lock_guard<std::mutex> hold(job.progress.lock);
+  MutexLock hold(job.progress.lock);
   job.progress.value.scanning = false;
   job.progress.value.scanDir.clear();
 }
 
 void record_history(JobContext& job) {
-  std::lock_guard<std::mutex> hold(job.history.lock);
+  MutexLock hold(job.history.lock);
   std::vector<HistoryUpdate> items = std::move(job.history.items);
   job.history.items.clear();
   try {
@@ -82,7 +83,7 @@ std::vector<std::thread> start_threads(unsigned count, const std::function<void(
 // next tick.
 void stop_ticker(JobContext& job) {
   {
-    std::lock_guard<std::mutex> hold(job.ticker_lock);
+    MutexLock hold(job.ticker_lock);
     job.done = true;
   }
   job.ticker_wake.notify_all();
@@ -120,7 +121,7 @@ void run_job_body(JobContext& job, const ScanStep& scan) {
   stop_ticker(job);
   join_all(threads.ticker);
   {
-    std::lock_guard<std::mutex> hold(job.progress.lock);
+    MutexLock hold(job.progress.lock);
     job.progress.value.current.clear();
     job.progress.value.state = final_job_state(job.progress.value, job.control->is_cancelled());
   }
@@ -147,7 +148,7 @@ uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, s
   const uint64_t id = state.jobs->next_id();
   auto control = std::make_shared<JobControl>();
   {
-    std::lock_guard<std::mutex> hold(state.jobs->lock);
+    MutexLock hold(state.jobs->lock);
     state.jobs->running.emplace(id, control);
   }
   try {
@@ -170,9 +171,12 @@ void run_job(const AppHandle& app, const BackendState& state, const Site& site,
     job->state = state;
     job->site = site;
     job->control = control;
-    job->progress.value.id = id;
-    job->progress.value.siteId = site.id;
-    job->progress.value.label = title;
+    {
+      MutexLock hold(job->progress.lock);
+      job->progress.value.id = id;
+      job->progress.value.siteId = site.id;
+      job->progress.value.label = title;
+    }
     run_job_body(*job, scan);
   });
   remove_job(*state.jobs, id);
@@ -180,7 +184,7 @@ void run_job(const AppHandle& app, const BackendState& state, const Site& site,
 
 bool set_scan_dir(JobContext& job, const std::string& rel) {
   {
-    std::lock_guard<std::mutex> hold(job.progress.lock);
+    MutexLock hold(job.progress.lock);
     job.progress.value.scanDir = "/" + rel;
   }
   return !job.control->is_cancelled();
@@ -193,13 +197,14 @@ void emit_job_event(JobContext& job) {
 }
 
 void progress_ticker(JobContext& job) {
-  std::unique_lock<std::mutex> hold(job.ticker_lock);
+  MutexLock hold(job.ticker_lock);
   while (!job.done) {
     hold.unlock();
     emit_job_event(job);
     hold.lock();
-    job.ticker_wake.wait_for(hold, std::chrono::milliseconds(kTickMillis),
-                             [&] { return job.done.load(); });
+    const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickMillis);
+    while (!job.done && job.ticker_wake.wait_until(job.ticker_lock, next)) {
+    }
   }
 }
 
@@ -220,13 +225,13 @@ std::string final_job_state(const JobProgress& p, bool cancelled) {
 }
 
 void cancel_job(JobRegistry& jobs, uint64_t id) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
+  MutexLock hold(jobs.lock);
   auto it = jobs.running.find(id);
   if (it != jobs.running.end()) it->second->cancelled = true;
 }
 
 void cancel_all_jobs(JobRegistry& jobs) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
+  MutexLock hold(jobs.lock);
   for (auto& [id, control] : jobs.running) control->cancelled = true;
 }
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+
+#include "core/mutex.h"
 
 namespace sk {
 
@@ -14,8 +15,8 @@ struct JobControl;  // a job's shared cancel flag and byte count; see jobs/job_c
 
 struct JobRegistry {
   std::atomic<uint64_t> counter{0};
-  std::mutex lock;
-  std::map<uint64_t, std::shared_ptr<JobControl>> running;  // guarded by lock
+  Mutex lock;
+  std::map<uint64_t, std::shared_ptr<JobControl>> running SK_GUARDED_BY(lock);
 
   uint64_t next_id() { return counter.fetch_add(1) + 1; }
 };
