@@ -80,15 +80,18 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(id, args.text("id"));
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
+  // The login ids are copied under the lock; the keyring is asked only once it is released.
+  std::vector<std::string> login_ids;
   {
     MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
     if (it != list.end()) {
-      for (const auto& login : it->logins) delete_secret(*state->secrets, login_key(id, login.id));
+      for (const auto& login : it->logins) login_ids.push_back(login.id);
     }
     std::erase_if(list, [&](const Site& s) { return s.id == id; });
   }
+  for (const auto& login_id : login_ids) delete_secret(*state->secrets, login_key(id, login_id));
   disconnect_site(*state->pools, id);
   delete_secret(*state->secrets, id);
   remove_history_file(*state, id);

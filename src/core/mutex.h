@@ -21,6 +21,7 @@
 #define SK_ACQUIRE(...) SK_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define SK_RELEASE(...) SK_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define SK_REQUIRES(...) SK_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
+#define SK_TRY_ACQUIRE(...) SK_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 #define SK_EXCLUDES(...) SK_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 #define SK_NO_THREAD_SAFETY_ANALYSIS SK_THREAD_ANNOTATION(no_thread_safety_analysis)
 
@@ -38,6 +39,8 @@ class SK_CAPABILITY("mutex") Mutex {
 
   void lock() SK_ACQUIRE() { mutex_.lock(); }
   void unlock() SK_RELEASE() { mutex_.unlock(); }
+  // True when the lock was free and is now held. Never call it on a lock this thread holds.
+  bool try_lock() SK_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
   friend class CondVar;

@@ -55,16 +55,24 @@ void run_scan_step(JobContext& job, const ScanStep& scan) {
   job.progress.value.scanDir.clear();
 }
 
+// The workers have ended: the job's updates are taken out of its list, and its lock and the
+// progress lock are free again before the history's fsync'd rewrite under history_lock. The
+// errors of that rewrite reach the progress record once history_lock is released.
 void record_history(JobContext& job) {
-  MutexLock hold(job.history.lock);
-  std::vector<HistoryUpdate> items = std::move(job.history.items);
-  job.history.items.clear();
+  std::vector<HistoryUpdate> items;
+  {
+    MutexLock hold(job.history.lock);
+    items = std::move(job.history.items);
+    job.history.items.clear();
+  }
+  std::vector<std::string> errors;
   try {
     record_sync_history(job.state.data_dir, *job.state.history_lock, job.site, items,
-                        [&](const std::string& line) { job.progress.add_error(line); });
+                        [&](const std::string& line) { errors.push_back(line); });
   } catch (...) {
-    job.progress.add_error("Sync-Historie: " + exception_text());
+    errors.push_back("Sync-Historie: " + exception_text());
   }
+  for (std::string& line : errors) job.progress.add_error(std::move(line));
 }
 
 // Starts `count` threads running `body`; those that cannot be started are left out.
