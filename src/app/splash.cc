@@ -1,6 +1,6 @@
 #include "app/splash.h"
 
-#include <thread>
+#include "core/mutex.h"
 
 namespace sk {
 
@@ -26,16 +26,22 @@ std::chrono::nanoseconds remaining_splash_time(
 void reveal_main_window(const AppHandle& app) {
   auto remaining = remaining_splash_time(app.splash_start ? app.splash_start->get() : std::nullopt,
                                          std::chrono::steady_clock::now());
-  std::thread([app, remaining] {
-    if (remaining > std::chrono::nanoseconds::zero()) std::this_thread::sleep_for(remaining);
-    if (!app.main_thread) return;
-    (void)app.main_thread->post([app] {
-      if (!app.windows) return;
-      (void)app.windows->show("main");
-      (void)app.windows->focus("main");
-      (void)app.windows->close("splash");
+  AppHandle later = app;
+  later.splash_start.reset();  // the timer that runs `show` is owned by it
+  auto show = [later] {
+    if (!later.main_thread) return;
+    (void)later.main_thread->post([later] {
+      if (!later.windows) return;
+      (void)later.windows->show("main");
+      (void)later.windows->focus("main");
+      (void)later.windows->close("splash");
     });
-  }).detach();
+  };
+  if (remaining > std::chrono::nanoseconds::zero() && app.splash_start) {
+    app.splash_start->timers().after(remaining, std::move(show));
+  } else {
+    show();
+  }
 }
 
 }  // namespace sk

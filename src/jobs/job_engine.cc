@@ -35,11 +35,6 @@ void send_event(const AppHandle& app, const std::string& name, const std::string
   guarded([&] { app.events->emit(name, payload); });
 }
 
-void remove_job(JobRegistry& jobs, uint64_t id) {
-  MutexLock hold(jobs.lock);
-  jobs.running.erase(id);
-}
-
 void run_scan_step(JobContext& job, const ScanStep& scan) {
   std::string error;
   try {
@@ -149,30 +144,10 @@ void end_unstarted_job(const AppHandle& app, const Site& site, const std::string
   send_event(app, "job", job_progress_json(p));
 }
 
-}  // namespace
-
-uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
-                   ScanStep scan) {
-  const uint64_t id = state.jobs->next_id();
-  auto control = std::make_shared<JobControl>();
-  {
-    MutexLock hold(state.jobs->lock);
-    state.jobs->running.emplace(id, control);
-  }
-  try {
-    std::thread([app, state, site, title, id, control, scan = std::move(scan)] {
-      run_job(app, state, site, title, id, control, scan);
-    }).detach();
-  } catch (...) {
-    end_unstarted_job(app, site, title, id, exception_text());
-    remove_job(*state.jobs, id);
-  }
-  return id;
-}
-
-void run_job(const AppHandle& app, const BackendState& state, const Site& site,
-             const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
-             const ScanStep& scan) {
+// Runs the job on the calling thread; the caller takes it out of the registry after.
+void run_job_steps(const AppHandle& app, const BackendState& state, const Site& site,
+                   const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
+                   const ScanStep& scan) {
   guarded([&] {
     auto job = std::make_unique<JobContext>();
     job->app = app;
@@ -187,6 +162,37 @@ void run_job(const AppHandle& app, const BackendState& state, const Site& site,
     }
     run_job_body(*job, scan);
   });
+}
+
+}  // namespace
+
+uint64_t start_job(const AppHandle& app, const BackendState& state, Site site, std::string title,
+                   ScanStep scan) {
+  JobRegistry& jobs = *state.jobs;
+  const uint64_t id = jobs.next_id();
+  auto control = std::make_shared<JobControl>();
+  add_job(jobs, id, control);
+  // The registry joins the thread, so the thread only borrows it: its copy of the state
+  // leaves the registry out.
+  BackendState borrowed = state;
+  borrowed.jobs.reset();
+  try {
+    std::thread thread([app, borrowed, &jobs, site, title, id, control, scan = std::move(scan)] {
+      run_job_steps(app, borrowed, site, title, id, control, scan);
+      remove_job(jobs, id);
+    });
+    keep_job_thread(jobs, id, std::move(thread));
+  } catch (...) {
+    end_unstarted_job(app, site, title, id, exception_text());
+    remove_job(jobs, id);
+  }
+  return id;
+}
+
+void run_job(const AppHandle& app, const BackendState& state, const Site& site,
+             const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
+             const ScanStep& scan) {
+  run_job_steps(app, state, site, title, id, std::move(control), scan);
   remove_job(*state.jobs, id);
 }
 
@@ -230,17 +236,6 @@ std::string final_job_state(const JobProgress& p, bool cancelled) {
   if (p.failed > 0) return "error";
   if (p.total == 0 && !p.errors.empty()) return "error";
   return "done";
-}
-
-void cancel_job(JobRegistry& jobs, uint64_t id) {
-  MutexLock hold(jobs.lock);
-  auto it = jobs.running.find(id);
-  if (it != jobs.running.end()) it->second->cancelled = true;
-}
-
-void cancel_all_jobs(JobRegistry& jobs) {
-  MutexLock hold(jobs.lock);
-  for (auto& [id, control] : jobs.running) control->cancelled = true;
 }
 
 }  // namespace sk
