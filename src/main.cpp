@@ -2,5 +2,5 @@
 #include "shell/run.h"
 
 int main(int argc, char** argv) {
-  sk::run(argc, argv);
+  return sk::run(argc, argv);
 }

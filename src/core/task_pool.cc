@@ -1,5 +1,7 @@
 #include "core/task_pool.h"
 
+#include "core/mutex.h"
+
 namespace sk {
 
 TaskPool::TaskPool(size_t threads) {
@@ -9,12 +11,17 @@ TaskPool::TaskPool(size_t threads) {
 }
 
 TaskPool::~TaskPool() {
+  shutdown();
+}
+
+void TaskPool::shutdown() {
   {
     MutexLock lock(mu_);
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
 }
 
 void TaskPool::post(std::function<void()> task) {

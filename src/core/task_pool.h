@@ -1,6 +1,8 @@
 // TaskPool: a fixed set of worker threads that run posted closures in order of posting.
 // It carries the commands that run as tasks and their blocking work. post() may be called
-// from any thread. The destructor stops taking work, runs what is queued and joins the workers.
+// from any thread. shutdown() and the destructor stop taking work, run what is queued and join
+// the workers; the host calls shutdown() at its end, so the workers never outlive what their
+// tasks borrow, and the destructor (possibly run by a task's last handle) has nothing to join.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,10 @@ class TaskPool {
   // Blocks until the queue is empty and no task runs.
   void wait_idle();
 
+  // Runs what is queued, then joins the workers; later posts are never run. Call from a
+  // thread that is not one of the workers. A second call does nothing.
+  void shutdown();
+
  private:
   void work();
 
@@ -34,7 +40,7 @@ class TaskPool {
   std::deque<std::function<void()>> queue_ SK_GUARDED_BY(mu_);
   size_t running_ SK_GUARDED_BY(mu_) = 0;
   bool stopping_ SK_GUARDED_BY(mu_) = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // joined by shutdown()
 };
 
 }  // namespace sk
