@@ -94,7 +94,7 @@ double compare_real_tree(size_t files, const fs::path& data_dir) {
   auto store = sk::make_memory_store(std::make_shared<sk::MemoryStoreControl>());
   (void)sk::store_password(*store, site.id, server.options().password);
   sk::FtpPools pools;
-  std::mutex history_lock;
+  sk::Mutex history_lock;
   sk::TreeAccess access{pools, *store, data_dir, history_lock};
   Clock::time_point last_scan;
   size_t folders = 0;

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   sk::start_debug_log();  // before any thread: it may set G_MESSAGES_DEBUG
-  sk::run(argc, argv);
+  return sk::run(argc, argv);
 }

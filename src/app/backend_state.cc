@@ -1,5 +1,7 @@
 #include "app/backend_state.h"
 
+#include "core/mutex.h"
+
 namespace sk {
 
 BackendState make_backend_state(std::filesystem::path data_dir, std::vector<Site> sites,
@@ -7,10 +9,13 @@ BackendState make_backend_state(std::filesystem::path data_dir, std::vector<Site
   BackendState s;
   s.data_dir = std::move(data_dir);
   s.sites = std::make_shared<SiteList>();
-  s.sites->sites = std::move(sites);
+  {
+    MutexLock hold(s.sites->lock);
+    s.sites->sites = std::move(sites);
+  }
   s.pools = std::make_shared<FtpPools>();
   s.jobs = std::make_shared<JobRegistry>();
-  s.history_lock = std::make_shared<std::mutex>();
+  s.history_lock = std::make_shared<Mutex>();
   s.master = std::make_shared<MasterState>();
   s.secrets = std::move(secrets);
   return s;

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "core/mutex.h"
 #include "jobs/job_state.h"
 #include "master/master_state.h"
 #include "secrets/credential_store.h"
@@ -20,10 +20,10 @@ namespace sk {
 
 // The site list. Readers copy what they need under the lock and release it at once.
 struct SiteList {
-  std::mutex lock;  // not re-entrant
-  std::vector<Site> sites;  // guarded by lock
+  Mutex lock;  // not re-entrant
+  std::vector<Site> sites SK_GUARDED_BY(lock);
   // "sites.json" could not be read at start: it is renamed aside before the first save.
-  bool set_aside_file = false;  // guarded by lock
+  bool set_aside_file SK_GUARDED_BY(lock) = false;
 };
 
 // The job parts (data folder, pools, jobs, history lock, secrets) come from JobState.

@@ -1,10 +1,10 @@
 #include "app/exchange_commands.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/site_store.h"
 #include "core/file_read.h"
+#include "core/mutex.h"
 #include "exchange/dreamweaver_import.h"
 #include "exchange/export_file.h"
 #include "exchange/folder_import.h"
@@ -20,7 +20,7 @@ namespace {
 
 // Copies of the listed sites, in list order; each site once, unknown ids ignored.
 std::vector<Site> chosen_sites(const BackendState& state, const std::vector<std::string>& ids) {
-  std::lock_guard<std::mutex> lock(state.sites->lock);
+  MutexLock lock(state.sites->lock);
   std::vector<Site> chosen;
   for (const Site& s : state.sites->sites)
     if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) chosen.push_back(clone_site(s));
@@ -33,7 +33,7 @@ Result<std::string> export_sites(const AppHandle&, const Args& args) {
   SK_TRY_ARG(path, args.text("path"));
   SK_TRY_ARG(password, args.text("password"));
   {
-    std::lock_guard<std::mutex> lock(state->master->lock);
+    MutexLock lock(state->master->lock);
     if (auto st = require_unlocked(*state->master); !st) return std::move(st).take_error();
   }
   auto count = export_sites_to_file(chosen_sites(*state, ids), path, password, *state->secrets);
@@ -51,7 +51,7 @@ Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text
   if (!payload) return std::move(payload).take_error();
   MergeOutcome outcome;
   {
-    std::lock_guard<std::mutex> lock(state.sites->lock);
+    MutexLock lock(state.sites->lock);
     outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
   }
   wipe_export_payload(*payload);
@@ -78,7 +78,7 @@ Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   ImportResult result;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     const auto prefix = wine_prefix_folder();
     const Registry registry = Registry::load(prefix / "user.reg");
     result =
@@ -92,7 +92,7 @@ Result<std::string> import_folders(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(root, args.text("root"));
   Result<ImportResult> result = [&] {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     return import_folders_into(state->sites->sites, root);
   }();
   if (!result) return std::move(result).take_error();

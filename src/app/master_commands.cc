@@ -1,11 +1,11 @@
 #include "app/master_commands.h"
 
 #include <initializer_list>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/json_writer.h"
+#include "core/mutex.h"
 #include "master/master_password.h"
 #include "secrets/wipe.h"
 #include "sites/site_secrets.h"
@@ -47,7 +47,7 @@ Result<std::string> master_status(const AppHandle&, const Args& args) {
 
 Result<std::string> master_lock(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
-  std::lock_guard<std::mutex> hold(state->master->lock);
+  MutexLock hold(state->master->lock);
   state->master->unlocked_until.reset();
   return reply_null();
 }
@@ -56,7 +56,7 @@ Result<std::string> master_lock(const AppHandle&, const Args& args) {
 // lock has been released. The callers check the ids, so `key` never names the master record.
 Result<std::string> reveal(const BackendState& state, const std::string& key) {
   {
-    std::lock_guard<std::mutex> hold(state.master->lock);
+    MutexLock hold(state.master->lock);
     if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
   auto secret = read_password(*state.secrets, key);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "app/site_store.h"
 #include "app/splash.h"
 #include "core/debug_log.h"
+#include "core/mutex.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
 #include "ftp/pools.h"
@@ -34,7 +34,7 @@ Result<std::string> sites_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   std::vector<Site> copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     copy = state->sites->sites;
   }
   return serialize_sites(copy);
@@ -60,7 +60,7 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
     site.hasPassword = true;
   }
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
@@ -82,15 +82,18 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(id, args.text("id"));
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
+  // The login ids are copied under the lock; the keyring is asked only once it is released.
+  std::vector<std::string> login_ids;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
     if (it != list.end()) {
-      for (const auto& login : it->logins) delete_secret(*state->secrets, login_key(id, login.id));
+      for (const auto& login : it->logins) login_ids.push_back(login.id);
     }
     std::erase_if(list, [&](const Site& s) { return s.id == id; });
   }
+  for (const auto& login_id : login_ids) delete_secret(*state->secrets, login_key(id, login_id));
   disconnect_site(*state->pools, id);
   delete_secret(*state->secrets, id);
   remove_history_file(*state, id);
@@ -106,7 +109,7 @@ Result<std::string> site_set_group(const AppHandle&, const Args& args) {
     if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   const std::string trimmed = trim_white_space(group);
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     for (auto& s : state->sites->sites)
       if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) s.group = trimmed;
   }
@@ -132,7 +135,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   }
   Site copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
@@ -160,7 +163,7 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
     return fail(kInvalidId);
   Site copy;
   {
-    std::lock_guard<std::mutex> lock(state->sites->lock);
+    MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
     auto it =
         std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });

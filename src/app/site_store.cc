@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/file_write.h"
+#include "core/mutex.h"
 #include "core/os_error.h"
 #include "local/local_path.h"
 #include "sites/site_list.h"
@@ -13,7 +14,7 @@ namespace sk {
 
 Status save_sites(const BackendState& state) {
   const auto path = state.data_dir / kSitesFileName;
-  std::lock_guard<std::mutex> lock(state.sites->lock);
+  MutexLock lock(state.sites->lock);
   if (auto st = create_private_dir(state.data_dir); !st) return st;
   if (state.sites->set_aside_file) {
     // Keep what the user had: the unreadable file is renamed, never overwritten.
@@ -27,7 +28,7 @@ Status save_sites(const BackendState& state) {
 
 Result<Site> find_site(const BackendState& state, const std::string& id) {
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
-  std::lock_guard<std::mutex> lock(state.sites->lock);
+  MutexLock lock(state.sites->lock);
   for (const auto& s : state.sites->sites)
     if (s.id == id) return s;
   return fail(kSiteNotFound);

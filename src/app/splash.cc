@@ -1,18 +1,17 @@
 #include "app/splash.h"
 
-#include <thread>
-
 #include "core/debug_log.h"
+#include "core/mutex.h"
 
 namespace sk {
 
 void SplashStart::set(std::chrono::steady_clock::time_point t) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (!at_) at_ = t;
 }
 
 std::optional<std::chrono::steady_clock::time_point> SplashStart::get() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   return at_;
 }
 
@@ -28,17 +27,23 @@ std::chrono::nanoseconds remaining_splash_time(
 void reveal_main_window(const AppHandle& app) {
   auto remaining = remaining_splash_time(app.splash_start ? app.splash_start->get() : std::nullopt,
                                          std::chrono::steady_clock::now());
-  std::thread([app, remaining] {
-    if (remaining > std::chrono::nanoseconds::zero()) std::this_thread::sleep_for(remaining);
-    if (!app.main_thread) return;
-    const bool posted = app.main_thread->post([app] {
-      if (!app.windows) return;
-      if (!app.windows->show("main")) debug_log("main window not shown");
-      if (!app.windows->focus("main")) debug_log("main window not focused");
-      if (!app.windows->close("splash")) debug_log("splash window not closed");
+  AppHandle later = app;
+  later.splash_start.reset();  // the timer that runs `show` is owned by it
+  auto show = [later] {
+    if (!later.main_thread) return;
+    const bool posted = later.main_thread->post([later] {
+      if (!later.windows) return;
+      if (!later.windows->show("main")) debug_log("main window not shown");
+      if (!later.windows->focus("main")) debug_log("main window not focused");
+      if (!later.windows->close("splash")) debug_log("splash window not closed");
     });
     if (!posted) debug_log("main window not revealed: the main loop has ended");
-  }).detach();
+  };
+  if (remaining > std::chrono::nanoseconds::zero() && app.splash_start) {
+    app.splash_start->timers().after(remaining, std::move(show));
+  } else {
+    show();
+  }
 }
 
 }  // namespace sk

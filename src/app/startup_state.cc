@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/file_write.h"
+#include "core/mutex.h"
 #include "sites/site_list.h"
 
 namespace sk {
@@ -26,7 +27,10 @@ Result<BackendState> prepare_backend_state(const std::filesystem::path& data_dir
   if (auto st = create_private_dir(data_dir); !st) return std::move(st).take_error();
   SiteListLoad load = load_site_list(data_dir);
   BackendState state = make_backend_state(data_dir, std::move(load.sites), std::move(secrets));
-  state.sites->set_aside_file = load.broken;
+  {
+    MutexLock hold(state.sites->lock);
+    state.sites->set_aside_file = load.broken;
+  }
   return state;
 }
 

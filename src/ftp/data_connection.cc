@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/debug_log.h"
+#include "core/mutex.h"
 #include "core/unicode.h"
 #include "ftp/address_text.h"
 
@@ -131,7 +132,7 @@ FtpResult<Socket> FtpSession::accept_data(const Socket& listener,
 FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                std::string_view transfer_command,
                                                std::initializer_list<int> accepted) {
-  std::lock_guard<std::mutex> hold(session.lock_);
+  MutexLock hold(session.lock_);
   if (session.data_open_) return data_connection_open();
   FtpReply early;
   early.code = -1;
@@ -153,7 +154,7 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
 }
 
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
-  std::lock_guard<std::mutex> hold(session.lock_);
+  MutexLock hold(session.lock_);
   data.socket_.close();
   data.session_ = nullptr;
   session.data_open_ = false;

@@ -11,12 +11,12 @@ unsigned effective_limit(const Site& site, unsigned cap) {
   return cap == 0 ? limit : std::min(cap, limit);
 }
 
-void lower_cap_locked(FtpPool& pool) {
+void lower_cap_locked(FtpPool& pool) SK_REQUIRES(pool.lock) {
   if (pool.open == 0) return;
   pool.cap = pool.cap == 0 ? pool.open : std::min(pool.cap, pool.open);
 }
 
-void release_slot_locked(FtpPool& pool, bool transfer) {
+void release_slot_locked(FtpPool& pool, bool transfer) SK_REQUIRES(pool.lock) {
   if (pool.open > 0) --pool.open;
   if (transfer && pool.transfers > 0) --pool.transfers;
 }
@@ -31,7 +31,7 @@ bool usable_after_idle(PooledConn& conn, const Clock& clock) {
 // What one pass over the pool's state decided.
 enum class Step { Wait, TakeIdle, OpenNew };
 
-Step next_step(FtpPool& pool, const Site& site, bool transfer) {
+Step next_step(FtpPool& pool, const Site& site, bool transfer) SK_REQUIRES(pool.lock) {
   const unsigned limit = effective_limit(site, pool.cap);
   if (transfer && limit >= 2 && pool.transfers + 1 >= limit) return Step::Wait;
   if (!pool.idle.empty()) return Step::TakeIdle;
@@ -46,10 +46,9 @@ bool rejected_login(const std::string& text) {
 // After a failed open (the slot already released): whether the caller must see the error.
 // Opens still under way decide how many connections the server takes, so the cap is lowered
 // only once they have ended; counting them would set it above what the server allows.
-bool open_failure_is_final(FtpPool& pool, std::unique_lock<std::mutex>& hold,
-                           const std::string& text) {
+bool open_failure_is_final(FtpPool& pool, const std::string& text) SK_REQUIRES(pool.lock) {
   if (rejected_login(text)) return true;
-  pool.wakeup.wait(hold, [&] { return pool.opening == 0; });
+  while (pool.opening != 0) pool.wakeup.wait(pool.lock);
   if (pool.open == 0) return true;
   lower_cap_locked(pool);
   return false;
@@ -63,7 +62,7 @@ unsigned site_connection_limit(const Site& site) {
 }
 
 std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) {
-  std::lock_guard<std::mutex> hold(pools.lock);
+  MutexLock hold(pools.lock);
   auto& slot = pools.by_site[site_id];
   if (!slot) slot = std::make_shared<FtpPool>();
   return slot;
@@ -72,16 +71,16 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) 
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
                                  bool transfer, const CancelFlag* cancel) {
   auto pool = site_pool(pools, site.id);
-  std::unique_lock<std::mutex> hold(pool->lock);
+  MutexLock hold(pool->lock);
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   for (;;) {
     if (cancelled()) return fail(ftp_error_text(cancelled_error()));
     const Step step = next_step(*pool, site, transfer);
     if (step == Step::Wait) {
       if (cancel == nullptr) {
-        pool->wakeup.wait(hold);
+        pool->wakeup.wait(pool->lock);
       } else {
-        pool->wakeup.wait_for(hold, kCancelPollInterval);
+        pool->wakeup.wait_for(pool->lock, kCancelPollInterval);
       }
       continue;
     }
@@ -113,7 +112,7 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     release_slot_locked(*pool, transfer);
     // A cancelled open says nothing about the server's limit.
     if (cancelled()) return std::move(opened).take_error();
-    if (open_failure_is_final(*pool, hold, opened.error())) return std::move(opened).take_error();
+    if (open_failure_is_final(*pool, opened.error())) return std::move(opened).take_error();
   }
 }
 
@@ -122,7 +121,7 @@ void pool_return(FtpPools& pools, const std::string& site_id, std::optional<Pool
   if (conn) conn->session->set_cancel(nullptr);
   auto pool = site_pool(pools, site_id);
   {
-    std::lock_guard<std::mutex> hold(pool->lock);
+    MutexLock hold(pool->lock);
     if (conn) {
       pool->idle.push_back(std::move(*conn));
     } else if (pool->open > 0) {
@@ -135,7 +134,7 @@ void pool_return(FtpPools& pools, const std::string& site_id, std::optional<Pool
 
 void lower_pool_cap(FtpPools& pools, const std::string& site_id) {
   auto pool = site_pool(pools, site_id);
-  std::lock_guard<std::mutex> hold(pool->lock);
+  MutexLock hold(pool->lock);
   lower_cap_locked(*pool);
 }
 

@@ -6,13 +6,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/mutex.h"
 #include "core/result.h"
 #include "ftp/connect.h"
 #include "ftp/pools.h"
@@ -22,13 +21,13 @@
 namespace sk {
 
 struct FtpPool {
-  std::mutex lock;
-  std::condition_variable wakeup;  // paired with lock; woken by returns and failed opens
-  std::vector<PooledConn> idle;    // guarded by lock; a stack: the last given back goes first
-  unsigned open = 0;               // guarded by lock: connections that exist, idle or checked out
-  unsigned opening = 0;            // guarded by lock: of `open`, those still being opened
-  unsigned transfers = 0;          // guarded by lock: connections checked out for transfers
-  unsigned cap = 0;                // guarded by lock: limit learned from refusals; 0 means none
+  Mutex lock;
+  CondVar wakeup;  // paired with lock; woken by returns and failed opens
+  std::vector<PooledConn> idle SK_GUARDED_BY(lock);  // a stack: the last given back goes first
+  unsigned open SK_GUARDED_BY(lock) = 0;             // connections that exist, idle or checked out
+  unsigned opening SK_GUARDED_BY(lock) = 0;          // of `open`, those still being opened
+  unsigned transfers SK_GUARDED_BY(lock) = 0;        // connections checked out for transfers
+  unsigned cap SK_GUARDED_BY(lock) = 0;              // limit learned from refusals; 0 means none
 };
 
 inline constexpr unsigned kDefaultSiteConnections = 4;

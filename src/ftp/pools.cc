@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/mutex.h"
 #include "ftp/pool.h"
 
 namespace sk {
@@ -11,7 +12,7 @@ void disconnect_site(FtpPools& pools, const std::string& site_id) {
   auto pool = site_pool(pools, site_id);
   std::vector<PooledConn> taken;
   {
-    std::lock_guard<std::mutex> hold(pool->lock);
+    MutexLock hold(pool->lock);
     taken.swap(pool->idle);
     pool->open -= std::min<unsigned>(pool->open, static_cast<unsigned>(taken.size()));
     pool->cap = 0;

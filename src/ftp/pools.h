@@ -8,9 +8,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "core/mutex.h"
 #include "ftp/clock.h"
 #include "ftp/io_wait.h"
 #include "ftp/quit_closers.h"
@@ -20,8 +20,8 @@ namespace sk {
 struct FtpPool;  // one site's pool; see ftp/pool.h
 
 struct FtpPools {
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<FtpPool>> by_site;  // guarded by lock; never shrinks
+  Mutex lock;
+  std::map<std::string, std::shared_ptr<FtpPool>> by_site SK_GUARDED_BY(lock);  // never shrinks
   // The time of the idle probe, of `last_used` and of the retry pauses. Replace it only before
   // the pools are first used (tests put a fake clock here).
   std::shared_ptr<const Clock> clock = steady_clock_source();

@@ -1,5 +1,7 @@
 #include "ftp/quit_closers.h"
 
+#include "core/mutex.h"
+
 #include <utility>
 
 #include "core/debug_log.h"
@@ -51,7 +53,7 @@ void QuitClosers::close_all(std::vector<std::unique_ptr<FtpSession>> sessions,
   });
   std::vector<std::thread> finished;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    MutexLock hold(lock_);
     std::vector<Closer> running;
     for (auto& c : closers_) {
       if (c.ended->load()) {
@@ -69,7 +71,7 @@ void QuitClosers::close_all(std::vector<std::unique_ptr<FtpSession>> sessions,
 void QuitClosers::wait_all() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    MutexLock hold(lock_);
     for (auto& c : closers_) threads.push_back(std::move(c.thread));
     closers_.clear();
   }

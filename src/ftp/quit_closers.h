@@ -8,10 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/mutex.h"
 #include "ftp/session.h"
 
 namespace sk {
@@ -35,8 +35,8 @@ class QuitClosers {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> ended;
   };
-  std::mutex lock_;
-  std::vector<Closer> closers_;  // guarded by lock_
+  Mutex lock_;
+  std::vector<Closer> closers_ SK_GUARDED_BY(lock_);
 };
 
 }  // namespace sk

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/mutex.h"
 #include "ftp/exchange_log.h"
 #include "secrets/wipe.h"
 
@@ -28,7 +29,7 @@ FtpSession::FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress
       log_tag_(std::move(log_tag)) {}
 
 FtpStatus FtpSession::read_greeting() {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   auto reply = control_.read_reply();
   if (!reply.ok()) return std::move(reply).take_error();
   auto accepted = accept_reply(std::move(reply).value(), {220});
@@ -38,7 +39,7 @@ FtpStatus FtpSession::read_greeting() {
 
 FtpResult<FtpReply> FtpSession::command(std::string_view line,
                                         std::initializer_list<int> accepted) {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   return command_locked(line, accepted);
 }
 
@@ -51,7 +52,7 @@ FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
 }
 
 FtpStatus FtpSession::login(std::string_view user, std::string_view password) {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   auto reply = command_locked(command_line("USER", user), {230, 331});
   if (!reply.ok()) return std::move(reply).take_error();
   if (reply->code == 230) return {};
@@ -63,7 +64,7 @@ FtpStatus FtpSession::login(std::string_view user, std::string_view password) {
 }
 
 void FtpSession::set_cancel(const CancelFlag* cancel) {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   IoWait wait = control_.wait();
   wait.cancel = cancel;
   control_.set_wait(wait);
@@ -76,13 +77,13 @@ void FtpSession::set_deadline_locked(std::chrono::steady_clock::time_point deadl
 }
 
 FtpStatus FtpSession::send_quit(std::chrono::steady_clock::time_point deadline) {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   set_deadline_locked(deadline);
   return control_.send_line(command_line("QUIT"));
 }
 
 FtpStatus FtpSession::read_quit_reply(std::chrono::steady_clock::time_point deadline) {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   set_deadline_locked(deadline);
   auto reply = control_.read_reply();
   if (!reply.ok()) return std::move(reply).take_error();
@@ -92,7 +93,7 @@ FtpStatus FtpSession::read_quit_reply(std::chrono::steady_clock::time_point dead
 }
 
 bool FtpSession::data_connection_open() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(lock_);
   return data_open_;
 }
 

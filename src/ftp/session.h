@@ -10,10 +10,10 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "core/mutex.h"
 #include "ftp/control_connection.h"
 #include "ftp/error.h"
 #include "ftp/io_wait.h"
@@ -73,22 +73,24 @@ class FtpSession {
   FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer, SocketAddress local,
              std::string log_tag);
   // The control connection's bounds with `deadline`; lock_ held.
-  void set_deadline_locked(std::chrono::steady_clock::time_point deadline);
+  void set_deadline_locked(std::chrono::steady_clock::time_point deadline) SK_REQUIRES(lock_);
 
-  FtpResult<FtpReply> command_locked(std::string_view line, std::initializer_list<int> accepted);
-  FtpResult<Socket> open_passive(std::string_view transfer_command);
+  FtpResult<FtpReply> command_locked(std::string_view line, std::initializer_list<int> accepted)
+      SK_REQUIRES(lock_);
+  FtpResult<Socket> open_passive(std::string_view transfer_command) SK_REQUIRES(lock_);
   FtpResult<Socket> open_active(std::string_view transfer_command,
-                                std::initializer_list<int> accepted, FtpReply* early_reply);
+                                std::initializer_list<int> accepted, FtpReply* early_reply)
+      SK_REQUIRES(lock_);
   FtpResult<Socket> accept_data(const Socket& listener, std::initializer_list<int> accepted,
-                                FtpReply* early_reply);
+                                FtpReply* early_reply) SK_REQUIRES(lock_);
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
                                                         std::initializer_list<int>);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
-  mutable std::mutex lock_;    // the control connection's lock
-  ControlConnection control_;  // guarded by lock_
-  bool data_open_ = false;     // guarded by lock_: a transfer's data connection exists
+  mutable Mutex lock_;  // the control connection's lock
+  ControlConnection control_ SK_GUARDED_BY(lock_);
+  bool data_open_ SK_GUARDED_BY(lock_) = false;  // a transfer's data connection exists
   const DataMode mode_;
   const SocketAddress peer_;   // the control connection's peer
   const SocketAddress local_;  // the control connection's own address (what PORT advertises)

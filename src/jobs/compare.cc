@@ -1,5 +1,6 @@
 #include "jobs/compare.h"
 
+#include "core/mutex.h"
 #include "ftp/retry.h"
 #include "jobs/local_scan.h"
 #include "jobs/scan_index.h"
@@ -21,7 +22,7 @@ Result<std::vector<CompareRow>> compare_trees(const TreeAccess& access, const Si
   });
   if (!remote) return std::move(remote).take_error();
 
-  std::lock_guard<std::mutex> lock(access.history_lock);
+  MutexLock lock(access.history_lock);
   SyncHistory history = load_sync_history(access.data_dir, site.id);
   std::vector<CompareRow> rows = compare_indexes(local, *remote, history.records);
   if (auto st = save_sync_history(history); !st) return std::move(st).take_error();

@@ -5,14 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/app_handle.h"
+#include "core/mutex.h"
 #include "jobs/job_control.h"
 #include "jobs/job_progress.h"
 #include "jobs/job_queue.h"
@@ -24,14 +23,14 @@ namespace sk {
 
 // The full remote paths of the folders a create-folder request was sent for in this job.
 struct CreatedFolders {
-  std::mutex lock;  // held across the requests of make_remote_dirs
-  std::set<std::string> paths;
+  Mutex lock;  // held across the requests of make_remote_dirs
+  std::set<std::string> paths SK_GUARDED_BY(lock);
 };
 
 // What the workers report for the sync history, in the order they report it.
 struct HistoryList {
-  std::mutex lock;
-  std::vector<HistoryUpdate> items;
+  Mutex lock;
+  std::vector<HistoryUpdate> items SK_GUARDED_BY(lock);
 };
 
 struct JobContext {
@@ -43,9 +42,9 @@ struct JobContext {
   JobQueue queue;
   CreatedFolders created;
   HistoryList history;
-  std::atomic<bool> done{false};  // stops the progress ticker
-  std::mutex ticker_lock;         // with ticker_wake: the ticker's wait, which a set done ends
-  std::condition_variable ticker_wake;
+  Mutex ticker_lock;  // with ticker_wake: the ticker's wait, which a set done ends
+  bool done SK_GUARDED_BY(ticker_lock) = false;  // stops the progress ticker
+  CondVar ticker_wake;
 };
 
 }  // namespace sk

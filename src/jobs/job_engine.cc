@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/debug_log.h"
+#include "core/mutex.h"
 #include "core/slash_path.h"
 #include "ftp/pool.h"
 #include "jobs/exception_text.h"
@@ -28,11 +29,6 @@ void send_event(const AppHandle& app, const std::string& name, const std::string
   guarded([&] { app.events->emit(name, payload); });
 }
 
-void remove_job(JobRegistry& jobs, uint64_t id) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
-  jobs.running.erase(id);
-}
-
 void run_scan_step(JobContext& job, const ScanStep& scan) {
   std::string error;
   try {
@@ -43,21 +39,29 @@ void run_scan_step(JobContext& job, const ScanStep& scan) {
   }
   if (!error.empty() && !job.control->is_cancelled()) job.progress.add_error(error);
   end_queue_scanning(job.queue);
-  std::lock_guard<std::mutex> hold(job.progress.lock);
+  MutexLock hold(job.progress.lock);
   job.progress.value.scanning = false;
   job.progress.value.scanDir.clear();
 }
 
+// The workers have ended: the job's updates are taken out of its list, and its lock and the
+// progress lock are free again before the history's fsync'd rewrite under history_lock. The
+// errors of that rewrite reach the progress record once history_lock is released.
 void record_history(JobContext& job) {
-  std::lock_guard<std::mutex> hold(job.history.lock);
-  std::vector<HistoryUpdate> items = std::move(job.history.items);
-  job.history.items.clear();
+  std::vector<HistoryUpdate> items;
+  {
+    MutexLock hold(job.history.lock);
+    items = std::move(job.history.items);
+    job.history.items.clear();
+  }
+  std::vector<std::string> errors;
   try {
     record_sync_history(job.state.data_dir, *job.state.history_lock, job.site, items,
-                        [&](const std::string& line) { job.progress.add_error(line); });
+                        [&](const std::string& line) { errors.push_back(line); });
   } catch (...) {
-    job.progress.add_error("Sync-Historie: " + exception_text());
+    errors.push_back("Sync-Historie: " + exception_text());
   }
+  for (std::string& line : errors) job.progress.add_error(std::move(line));
 }
 
 // Starts `count` threads running `body`; those that cannot be started are left out.
@@ -77,7 +81,7 @@ std::vector<std::thread> start_threads(unsigned count, const std::function<void(
 // next tick.
 void stop_ticker(JobContext& job) {
   {
-    std::lock_guard<std::mutex> hold(job.ticker_lock);
+    MutexLock hold(job.ticker_lock);
     job.done = true;
   }
   job.ticker_wake.notify_all();
@@ -115,7 +119,7 @@ void run_job_body(JobContext& job, const ScanStep& scan) {
   stop_ticker(job);
   join_all(threads.ticker);
   {
-    std::lock_guard<std::mutex> hold(job.progress.lock);
+    MutexLock hold(job.progress.lock);
     job.progress.value.current.clear();
     job.progress.value.state = final_job_state(job.progress.value, job.control->is_cancelled());
   }
@@ -135,23 +139,47 @@ void end_unstarted_job(const AppHandle& app, const Site& site, const std::string
   send_event(app, "job", job_progress_json(p));
 }
 
+// Runs the job on the calling thread; the caller takes it out of the registry after.
+void run_job_steps(const AppHandle& app, const JobState& state, const Site& site,
+                   const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
+                   const ScanStep& scan) {
+  guarded([&] {
+    auto job = std::make_unique<JobContext>();
+    job->app = app;
+    job->state = state;
+    job->site = site;
+    job->control = control;
+    {
+      MutexLock hold(job->progress.lock);
+      job->progress.value.id = id;
+      job->progress.value.siteId = site.id;
+      job->progress.value.label = title;
+    }
+    run_job_body(*job, scan);
+  });
+}
+
 }  // namespace
 
 uint64_t start_job(const AppHandle& app, const JobState& state, Site site, std::string title,
                    ScanStep scan) {
-  const uint64_t id = state.jobs->next_id();
+  JobRegistry& jobs = *state.jobs;
+  const uint64_t id = jobs.next_id();
   auto control = std::make_shared<JobControl>();
-  {
-    std::lock_guard<std::mutex> hold(state.jobs->lock);
-    state.jobs->running.emplace(id, control);
-  }
+  add_job(jobs, id, control);
+  // The registry joins the thread, so the thread only borrows it: its copy of the state
+  // leaves the registry out.
+  JobState borrowed = state;
+  borrowed.jobs.reset();
   try {
-    std::thread([app, state, site, title, id, control, scan = std::move(scan)] {
-      run_job(app, state, site, title, id, control, scan);
-    }).detach();
+    std::thread thread([app, borrowed, &jobs, site, title, id, control, scan = std::move(scan)] {
+      run_job_steps(app, borrowed, site, title, id, control, scan);
+      remove_job(jobs, id);
+    });
+    keep_job_thread(jobs, id, std::move(thread));
   } catch (...) {
     end_unstarted_job(app, site, title, id, exception_text());
-    remove_job(*state.jobs, id);
+    remove_job(jobs, id);
   }
   return id;
 }
@@ -159,23 +187,13 @@ uint64_t start_job(const AppHandle& app, const JobState& state, Site site, std::
 void run_job(const AppHandle& app, const JobState& state, const Site& site,
              const std::string& title, uint64_t id, std::shared_ptr<JobControl> control,
              const ScanStep& scan) {
-  guarded([&] {
-    auto job = std::make_unique<JobContext>();
-    job->app = app;
-    job->state = state;
-    job->site = site;
-    job->control = control;
-    job->progress.value.id = id;
-    job->progress.value.siteId = site.id;
-    job->progress.value.label = title;
-    run_job_body(*job, scan);
-  });
+  run_job_steps(app, state, site, title, id, std::move(control), scan);
   remove_job(*state.jobs, id);
 }
 
 bool set_scan_dir(JobContext& job, const std::string& rel) {
   {
-    std::lock_guard<std::mutex> hold(job.progress.lock);
+    MutexLock hold(job.progress.lock);
     job.progress.value.scanDir = "/" + rel;
   }
   return !job.control->is_cancelled();
@@ -188,13 +206,14 @@ void emit_job_event(JobContext& job) {
 }
 
 void progress_ticker(JobContext& job) {
-  std::unique_lock<std::mutex> hold(job.ticker_lock);
+  MutexLock hold(job.ticker_lock);
   while (!job.done) {
     hold.unlock();
     emit_job_event(job);
     hold.lock();
-    job.ticker_wake.wait_for(hold, std::chrono::milliseconds(kTickMillis),
-                             [&] { return job.done.load(); });
+    const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickMillis);
+    while (!job.done && job.ticker_wake.wait_until(job.ticker_lock, next)) {
+    }
   }
 }
 
@@ -210,17 +229,6 @@ std::string final_job_state(const JobProgress& p, bool cancelled) {
   if (p.failed > 0) return "error";
   if (p.total == 0 && !p.errors.empty()) return "error";
   return "done";
-}
-
-void cancel_job(JobRegistry& jobs, uint64_t id) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
-  auto it = jobs.running.find(id);
-  if (it != jobs.running.end()) it->second->cancelled = true;
-}
-
-void cancel_all_jobs(JobRegistry& jobs) {
-  std::lock_guard<std::mutex> hold(jobs.lock);
-  for (auto& [id, control] : jobs.running) control->cancelled = true;
 }
 
 }  // namespace sk

@@ -1,7 +1,7 @@
 // The job engine: starting a job (id, registry entry, its own thread), run_job with its
-// progress ticker, workers and scan step, the "job" event, the title of a job and the two
-// cancels. Start and cancel run on the main thread and return at once; run_job runs on the
-// job's own thread. No thread of a job ends the process: what a scan step, worker or ticker
+// progress ticker, workers and scan step, the "job" event and the title of a job (the cancels
+// are in jobs/registry.h). Start runs on the main thread and returns at once; run_job runs on
+// the job's own thread. No thread of a job ends the process: what a scan step, worker or ticker
 // throws is caught, and the job still ends, sends its final event and leaves the registry.
 #pragma once
 
@@ -25,8 +25,8 @@ using ScanStep = std::function<Status(JobContext& job)>;
 
 inline constexpr int kTickMillis = 250;
 
-// Takes the next id, registers a fresh JobControl and starts run_job on a thread of its own,
-// which nobody joins. Answers the id.
+// Takes the next id, registers a fresh JobControl and runs the job on a thread of its own,
+// which the registry keeps and joins (jobs/registry.h). Answers the id.
 uint64_t start_job(const AppHandle& app, const JobState& state, Site site, std::string title,
                    ScanStep scan);
 
@@ -50,9 +50,5 @@ std::string job_title(const std::string& label, const std::vector<std::string>& 
 
 // The end state after the workers have ended: "cancelled", "error" or "done".
 std::string final_job_state(const JobProgress& progress, bool cancelled);
-
-// Set the cancel flag of the job `id` (nothing when it is not running) or of every job.
-void cancel_job(JobRegistry& jobs, uint64_t id);
-void cancel_all_jobs(JobRegistry& jobs);
 
 }  // namespace sk

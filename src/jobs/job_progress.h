@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/mutex.h"
 
 namespace sk {
 
@@ -26,15 +27,15 @@ struct JobProgress {
 };
 
 struct ProgressRecord {
-  std::mutex lock;
-  JobProgress value;  // guarded by lock
+  Mutex lock;
+  JobProgress value SK_GUARDED_BY(lock);
 
   JobProgress snapshot() {
-    std::lock_guard<std::mutex> hold(lock);
+    MutexLock hold(lock);
     return value;
   }
   void add_error(std::string line) {
-    std::lock_guard<std::mutex> hold(lock);
+    MutexLock hold(lock);
     value.errors.push_back(std::move(line));
   }
 };

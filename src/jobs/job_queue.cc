@@ -1,5 +1,7 @@
 #include "jobs/job_queue.h"
 
+#include "core/mutex.h"
+
 #include <chrono>
 #include <utility>
 
@@ -9,12 +11,12 @@ constexpr std::chrono::milliseconds kIdleWake{200};
 
 bool enqueue_task(ProgressRecord& progress, JobQueue& queue, JobTask task) {
   {
-    std::lock_guard<std::mutex> hold(queue.lock);
+    MutexLock hold(queue.lock);
     if (!queue.keys.insert(queue_key(task)).second) return false;
     queue.tasks.push_back(std::move(task));
   }
   {
-    std::lock_guard<std::mutex> hold(progress.lock);
+    MutexLock hold(progress.lock);
     ++progress.value.total;
     progress.value.state = "running";
   }
@@ -24,14 +26,14 @@ bool enqueue_task(ProgressRecord& progress, JobQueue& queue, JobTask task) {
 
 void end_queue_scanning(JobQueue& queue) {
   {
-    std::lock_guard<std::mutex> hold(queue.lock);
+    MutexLock hold(queue.lock);
     queue.scanning = false;
   }
   queue.wake.notify_all();
 }
 
 std::optional<JobTask> next_task(JobQueue& queue, const JobControl& control) {
-  std::unique_lock<std::mutex> hold(queue.lock);
+  MutexLock hold(queue.lock);
   for (;;) {
     if (control.is_cancelled()) return std::nullopt;
     if (!queue.tasks.empty()) {
@@ -40,7 +42,7 @@ std::optional<JobTask> next_task(JobQueue& queue, const JobControl& control) {
       return task;
     }
     if (!queue.scanning) return std::nullopt;
-    queue.wake.wait_for(hold, kIdleWake);
+    queue.wake.wait_for(queue.lock, kIdleWake);
   }
 }
 

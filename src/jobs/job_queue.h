@@ -4,13 +4,12 @@
 // take them with next_task. Queue lock and progress lock are never held together.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
+#include "core/mutex.h"
 #include "jobs/job_control.h"
 #include "jobs/job_progress.h"
 #include "jobs/job_task.h"
@@ -18,11 +17,11 @@
 namespace sk {
 
 struct JobQueue {
-  std::mutex lock;
-  std::condition_variable wake;          // idle workers wait here
-  std::deque<JobTask> tasks;             // guarded by lock
-  std::unordered_set<std::string> keys;  // guarded by lock; kept until the job ends
-  bool scanning = true;                  // guarded by lock
+  Mutex lock;
+  CondVar wake;  // idle workers wait here
+  std::deque<JobTask> tasks SK_GUARDED_BY(lock);
+  std::unordered_set<std::string> keys SK_GUARDED_BY(lock);  // kept until the job ends
+  bool scanning SK_GUARDED_BY(lock) = true;
 };
 
 // Accepts `task` unless a task with its key was accepted before; an accepted task counts in

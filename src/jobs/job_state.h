@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
+#include "core/mutex.h"
 #include "ftp/pools.h"
 #include "jobs/registry.h"
 #include "secrets/credential_store.h"
@@ -18,7 +18,7 @@ struct JobState {
   std::filesystem::path data_dir;
   std::shared_ptr<FtpPools> pools;
   std::shared_ptr<JobRegistry> jobs;
-  std::shared_ptr<std::mutex> history_lock;  // serialises each sync-history rewrite
+  std::shared_ptr<Mutex> history_lock;  // serialises each sync-history rewrite
   std::shared_ptr<CredentialStore> secrets;  // the keyring in the product, a fake in unit tests
 };
 

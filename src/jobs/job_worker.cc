@@ -5,6 +5,7 @@
 
 #include "core/debug_log.h"
 #include "core/json_writer.h"
+#include "core/mutex.h"
 #include "jobs/exception_text.h"
 #include "jobs/task_runner.h"
 
@@ -21,12 +22,12 @@ Result<TaskDone> run_task_caught(JobContext& job, const JobTask& task) {
 }
 
 void begin_task(JobContext& job, const JobTask& task) {
-  std::lock_guard<std::mutex> hold(job.progress.lock);
+  MutexLock hold(job.progress.lock);
   job.progress.value.current.push_back(task.target);
 }
 
 void end_task(JobContext& job, const JobTask& task, const Result<TaskDone>& outcome) {
-  std::lock_guard<std::mutex> hold(job.progress.lock);
+  MutexLock hold(job.progress.lock);
   JobProgress& p = job.progress.value;
   auto it = std::find(p.current.begin(), p.current.end(), task.target);
   if (it != p.current.end()) p.current.erase(it);
@@ -48,7 +49,7 @@ void announce_success(JobContext& job, const JobTask& task, const TaskDone& done
     }
   }
   if (auto update = history_update_of(task, done.stamp)) {
-    std::lock_guard<std::mutex> hold(job.history.lock);
+    MutexLock hold(job.history.lock);
     job.history.items.push_back(std::move(*update));
   }
 }

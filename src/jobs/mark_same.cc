@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/mutex.h"
 #include "core/os_error.h"
 #include "ftp/retry.h"
 #include "jobs/common_parent.h"
@@ -57,7 +58,7 @@ Result<uint64_t> mark_same(const TreeAccess& access, const Site& site,
   });
   if (!remote) return std::move(remote).take_error();
 
-  std::lock_guard<std::mutex> lock(access.history_lock);
+  MutexLock lock(access.history_lock);
   SyncHistory history = load_sync_history(access.data_dir, site.id);
   const uint64_t count = mark_found(site, rels, *remote, history.records);
   if (auto st = save_sync_history(history); !st) return std::move(st).take_error();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "core/file_entry.h"
+#include "core/mutex.h"
 #include "core/result.h"
 #include "jobs/file_stamp.h"
 #include "sites/site.h"
@@ -82,14 +82,14 @@ Status sync_file_system(const std::string& folder);
 // downloaded file, so the history never names a download that is not yet on disk; when it
 // fails, the downloads keep their records. A failed sync or save is reported through
 // `report_error` as "Sync-Historie: {text}".
-void record_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
+void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
                          const std::function<void(const std::string&)>& report_error,
                          const SyncFileSystem& sync = sync_file_system);
 
 // After a remote deletion of `rel`: under `history_lock`, removes the record of `rel` (with
 // "/" trimmed from both ends) and every record below it, and saves the file.
-Status prune_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
+Status prune_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                           const std::string& site_id, const std::string& rel);
 
 }  // namespace sk

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/mutex.h"
 #include "core/os_error.h"
 #include "core/slash_path.h"
 #include "core/unique_fd.h"
@@ -56,14 +57,14 @@ Status sync_file_system(const std::string& folder) {
   return {};
 }
 
-void record_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
+void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
                          const std::function<void(const std::string&)>& report_error,
                          const SyncFileSystem& sync) {
   if (updates.empty()) return;
   const Status synced = sync_downloads(site, updates, sync);
   if (!synced) report_error("Sync-Historie: " + synced.error());
-  std::lock_guard<std::mutex> lock(history_lock);
+  MutexLock lock(history_lock);
   SyncHistory history = load_sync_history(data_dir, site.id);
   for (const HistoryUpdate& u : updates) {
     if (!synced && u.kind == Kind::Downloaded) continue;
@@ -72,11 +73,11 @@ void record_sync_history(const std::filesystem::path& data_dir, std::mutex& hist
   if (auto st = save_sync_history(history); !st) report_error("Sync-Historie: " + st.error());
 }
 
-Status prune_sync_history(const std::filesystem::path& data_dir, std::mutex& history_lock,
+Status prune_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                           const std::string& site_id, const std::string& rel) {
   const std::string key = trim_slashes(rel);
   const std::string below = key + "/";
-  std::lock_guard<std::mutex> lock(history_lock);
+  MutexLock lock(history_lock);
   SyncHistory history = load_sync_history(data_dir, site_id);
   std::erase_if(history.records, [&](const auto& item) {
     return item.first == key || item.first.compare(0, below.size(), below) == 0;

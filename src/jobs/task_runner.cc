@@ -1,7 +1,6 @@
 #include "jobs/task_runner.h"
 
-#include <mutex>
-
+#include "core/mutex.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
 #include "jobs/copy_work.h"
@@ -27,7 +26,7 @@ std::string local_path_of(const Site& site, const std::string& rel) {
 // Asks for the missing remote parent folders of `rel`, each at most once in this job, and
 // none once the job is cancelled.
 void make_parents_once(JobContext& job, PooledConn& conn, const std::string& rel) {
-  std::lock_guard<std::mutex> hold(job.created.lock);
+  MutexLock hold(job.created.lock);
   make_remote_dirs(conn, job.site.remotePath, rel, job.created.paths,
                    [&] { return !job.control->is_cancelled(); });
 }

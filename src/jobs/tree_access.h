@@ -4,8 +4,8 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 
+#include "core/mutex.h"
 #include "ftp/pools.h"
 #include "secrets/credential_store.h"
 
@@ -15,7 +15,7 @@ struct TreeAccess {
   FtpPools& pools;
   CredentialStore& secrets;
   const std::filesystem::path& data_dir;
-  std::mutex& history_lock;  // held from the history's load until after its save
+  Mutex& history_lock;  // held from the history's load until after its save
 };
 
 }  // namespace sk

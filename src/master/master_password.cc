@@ -1,7 +1,6 @@
 #include "master/master_password.h"
 
-#include <mutex>
-
+#include "core/mutex.h"
 #include "core/unicode.h"
 #include "master/master_input.h"
 #include "master/master_record.h"
@@ -21,7 +20,7 @@ Status setup_master(MasterState& master, CredentialStore& store, const std::stri
   if (auto st = validate_master_input(password, email); !st) return st;
   auto hash = hash_secret(password);  // no lock held: the status command must answer meanwhile
   if (!hash) return std::move(hash).take_error();
-  std::lock_guard<std::mutex> hold(master.lock);
+  MutexLock hold(master.lock);
   if (load_master(store)) return fail(kMasterAlreadySet);  // set up meanwhile
   Stored record{std::move(*hash), trim_white_space(email), std::nullopt};
   if (auto st = save_stored(store, record); !st) return st;
@@ -35,7 +34,7 @@ Status unlock_master(MasterState& master, CredentialStore& store, const std::str
   auto record = load_master(store);
   if (!record) return fail(kNoMaster);
   if (!verify_secret(password, record->hash)) return fail(kWrongMaster);
-  std::lock_guard<std::mutex> hold(master.lock);
+  MutexLock hold(master.lock);
   open_unlock_window(master);
   return {};
 }
@@ -65,7 +64,7 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
       if (!made) return std::move(made).take_error();
       hash = std::move(*made);
     }
-    std::lock_guard<std::mutex> hold(master.lock);
+    MutexLock hold(master.lock);
     auto record = load_master(store);
     if (!record) return fail(kNoMaster);
     if (record->hash != seen->hash) continue;  // changed meanwhile: verify against the new one
@@ -82,7 +81,7 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
 }
 
 MasterStatus read_master_status(MasterState& master, CredentialStore& store) {
-  std::lock_guard<std::mutex> hold(master.lock);
+  MutexLock hold(master.lock);
   MasterStatus status;
   auto record = load_master(store);
   status.configured = record.has_value();

@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 
+#include "core/mutex.h"
 #include "core/result.h"
 
 namespace sk {
@@ -26,21 +26,21 @@ inline constexpr const char* kMasterRequired = "Master-Passwort erforderlich";
 struct MasterState {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  std::mutex lock;                                                      // not re-entrant
-  std::optional<std::chrono::steady_clock::time_point> unlocked_until;  // guarded by lock
+  Mutex lock;  // not re-entrant
+  std::optional<std::chrono::steady_clock::time_point> unlocked_until SK_GUARDED_BY(lock);
   // The monotonic clock; tests put a clock of their own here before any command runs.
   Clock now = [] { return std::chrono::steady_clock::now(); };
 };
 
 // Opens the window for kUnlockWindow from now, whatever it was before.
-void open_unlock_window(MasterState& master);
+void open_unlock_window(MasterState& master) SK_REQUIRES(master.lock);
 
 // True while the window is open. A window whose end has come is cleared. Never extends it.
-bool window_open(MasterState& master);
+bool window_open(MasterState& master) SK_REQUIRES(master.lock);
 
 // The gate in front of every password that leaves the back end: while the window is open it
 // slides to kUnlockWindow from now and succeeds; otherwise it closes the window and fails with
 // kMasterRequired.
-Status require_unlocked(MasterState& master);
+Status require_unlocked(MasterState& master) SK_REQUIRES(master.lock);
 
 }  // namespace sk

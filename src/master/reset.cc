@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 
 #include "core/https_client.h"
 #include "core/json_writer.h"
+#include "core/mutex.h"
 #include "core/random.h"
 #include "core/unicode.h"
 #include "master/master_input.h"
@@ -73,7 +73,7 @@ Result<std::string> mail_new_code(const ServiceSettings& service, const std::str
 // Keeps `reset` as the pending one of the record as it is now, so that a change made
 // meanwhile survives.
 Status store_pending(MasterState& master, CredentialStore& store, Reset reset) {
-  std::lock_guard<std::mutex> hold(master.lock);
+  MutexLock hold(master.lock);
   auto record = load_master(store);
   if (!record) return fail(kNoMaster);
   record->reset = std::move(reset);
@@ -126,7 +126,7 @@ Status reset_with_code(MasterState& master, CredentialStore& store, const std::s
       if (!made) return std::move(made).take_error();
       hash = std::move(*made);
     }
-    std::lock_guard<std::mutex> hold(master.lock);
+    MutexLock hold(master.lock);
     auto record = load_master(store);
     if (!record) return fail(kNoMaster);
     if (!record->reset || record->reset->hash != reset.hash ||

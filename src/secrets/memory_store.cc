@@ -1,9 +1,9 @@
 #include "secrets/memory_store.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 
+#include "core/mutex.h"
 #include "secrets/wipe.h"
 
 namespace sk {
@@ -26,7 +26,7 @@ class MemoryStore final : public CredentialStore {
       return {SecretLookup::Kind::Unavailable, "",
               unreachable_store_text(kMemoryStoreUnreachableDetail)};
     }
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return {SecretLookup::Kind::Missing, "", ""};
     return {SecretLookup::Kind::Found, it->second, ""};
@@ -36,7 +36,7 @@ class MemoryStore final : public CredentialStore {
     ++control_->calls;
     if (control_->unreachable) return fail(unreachable_store_text(kMemoryStoreUnreachableDetail));
     if (control_->fail_writes) return fail(store_failure_text(kMemoryStoreWriteFailureDetail));
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     std::string& slot = entries_[key];
     wipe_secret(slot);
     slot = secret;
@@ -46,7 +46,7 @@ class MemoryStore final : public CredentialStore {
   Status remove(const std::string& key) override {
     ++control_->calls;
     if (control_->unreachable) return fail(unreachable_store_text(kMemoryStoreUnreachableDetail));
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto it = entries_.find(key);
     if (it != entries_.end()) {
       wipe_secret(it->second);
@@ -57,8 +57,8 @@ class MemoryStore final : public CredentialStore {
 
  private:
   const std::shared_ptr<MemoryStoreControl> control_;
-  std::mutex lock_;
-  std::map<std::string, std::string> entries_;  // guarded by lock_
+  Mutex lock_;
+  std::map<std::string, std::string> entries_ SK_GUARDED_BY(lock_);
 };
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "app/setup.h"
 #include "app/splash.h"
 #include "app/startup_state.h"
 #include "core/leftover_file.h"
+#include "jobs/registry.h"
 #include "shell/automation.h"
 #include "shell/colour_chooser.h"
 #include "shell/command_channel.h"
@@ -35,18 +37,15 @@ namespace sk {
 namespace {
 
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr int kFailedStart = 101;
+// How long the end of the process waits for cancelled jobs; each sees its cancel within
+// 200 ms, and every wait on a peer is bounded.
+constexpr std::chrono::seconds kJobStopBound{5};
 
-[[noreturn]] void fatal(const std::string& message) {
+// A start that cannot go on: the reason on standard error, and the process's exit status.
+int failed_start(const std::string& message) {
   std::cerr << message << std::endl;
-  std::fflush(nullptr);
-  std::_Exit(101);
-}
-
-// Ends the process without running destructors: detached threads (fallback reveal, jobs)
-// may still hold parts of the application, which must not be torn down under them.
-[[noreturn]] void end_process(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return kFailedStart;
 }
 
 struct ContextJob {
@@ -66,8 +65,9 @@ void* create_context(void* data) {
   return nullptr;
 }
 
-// Builds the context on a thread of its own with an 8 MiB stack, and waits for it.
-AppContext context_on_own_thread(const AssetTable& assets) {
+// Builds the context on a thread of its own with an 8 MiB stack, and waits for it. Nothing
+// when it failed; the reason is on standard error.
+std::optional<AppContext> context_on_own_thread(const AssetTable& assets) {
   ContextJob job{&assets, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -75,13 +75,13 @@ AppContext context_on_own_thread(const AssetTable& assets) {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, create_context, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) fatal("unable to create thread with 8MiB stack");
+  if (rc != 0) {
+    std::cerr << "unable to create thread with 8MiB stack" << std::endl;
+    return std::nullopt;
+  }
   pthread_setname_np(thread, "sk-gen-context");
   pthread_join(thread, nullptr);
-  if (!job.ok) {
-    std::fflush(nullptr);
-    std::_Exit(101);
-  }
+  if (!job.ok) return std::nullopt;
   return std::move(job.context);
 }
 
@@ -109,9 +109,20 @@ gboolean quit_on_signal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// The end of the process, after the event loop: nothing more reaches the main thread, the
+// splash timers end, the jobs are cancelled and joined (for at most kJobStopBound), and the
+// task pool finishes what it has and joins its workers. Then every value can go.
+void stop_threads(const AppHandle& app, GlibMainThread& main_thread, const BackendState& state) {
+  main_thread.stop();
+  app.splash_start->timers().stop();
+  if (!stop_all_jobs(*state.jobs, kJobStopBound))
+    std::cerr << "jobs still running at exit; waiting for them" << std::endl;
+  app.tasks->shutdown();
+}
+
 }  // namespace
 
-void run(int argc, char** argv) {
+int run(int argc, char** argv) {
   const bool automation = has_switch(argc, argv, "--automation");
   const bool debug = debug_webview();
 
@@ -120,20 +131,23 @@ void run(int argc, char** argv) {
   const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
   auto data_dir = resolve_data_dir();
   std::filesystem::path base = data_dir ? *data_dir : std::filesystem::path();
-  DataDirClaim owner;  // held until the process ends
+  DataDirClaim owner;  // held until run() returns
   if (data_dir) {
     auto claim = claim_or_hand_over(base, startup_id ? startup_id : "");
-    if (!claim) fatal("error while running application: " + claim.error());
-    if (claim->in_use) end_process(0);
+    if (!claim) return failed_start("error while running application: " + claim.error());
+    if (claim->in_use) return 0;
     owner = std::move(*claim);
   }
 
-  AppContext context = context_on_own_thread(embedded_assets());
+  std::optional<AppContext> built = context_on_own_thread(embedded_assets());
+  if (!built) return kFailedStart;
+  AppContext context = std::move(*built);
   if (!gtk_init_check(&argc, &argv)) {
-    fatal("error while running application: cannot open the display");
+    return failed_start("error while running application: cannot open the display");
   }
 
-  // Everything below lives for the process: end_process() never unwinds this frame.
+  // What the windows, the page and the back end share lives until run() returns, after
+  // stop_threads has ended every thread that borrows it.
   auto windows = std::make_shared<ShellWindows>();
   auto main_thread = std::make_shared<GlibMainThread>();
   WindowStateTracker window_state(data_dir ? base / kWindowStateFileName : std::filesystem::path());
@@ -184,16 +198,19 @@ void run(int argc, char** argv) {
   }
 
   auto setup = setup_app(app, make_secret_service_store());
-  if (!setup) fatal("Failed to setup app: " + setup.error());
+  if (!setup) {
+    app.splash_start->timers().stop();
+    return failed_start("Failed to setup app: " + setup.error());
+  }
   state = std::move(*setup);
 
   g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
   g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
   gtk_main();
-  main_thread->stop();
+  stop_threads(app, *main_thread, *state);
   window_state.save();
   if (data_dir) remove_leftover_file(base / kInstanceSocketFileName);
-  end_process(0);
+  return 0;
 }
 
 }  // namespace sk

@@ -8,8 +8,8 @@
 namespace sk {
 
 // Switches: --automation lets WebDriver drive the main view (and enables the dialog script
-// seam). Never returns: the process ends with the event loop's exit status, or with a fatal
-// error on standard error.
-[[noreturn]] void run(int argc, char** argv);
+// seam). Returns the process's exit status once every thread it started has ended: 0 after
+// the event loop, 101 after a failed start (the reason on standard error).
+int run(int argc, char** argv);
 
 }  // namespace sk

@@ -1,8 +1,8 @@
 // Keeps the window-state file up to date for the tracked windows (all but "splash"): applies a
 // window's saved state when it is created (never its visibility), follows its moves and
 // resizes, takes its whole state when it is asked to close, and writes the file when the
-// application exits. Main thread only; each attached window must be detached by GTK's destroy
-// before this object goes (the shell keeps it for the process).
+// application exits. Main thread only; GTK's destroy of each attached window must come
+// before this object goes, or never (the shell keeps it until the event loop has ended).
 #pragma once
 
 #include <filesystem>

@@ -75,7 +75,7 @@ TEST_F(SiteTest, MissingNullOrEmptyPasswordUsesTheStoredOne) {
   ASSERT_TRUE(store_password(*h_.state().secrets, "s-1", server_.options().password).ok());
   {
     // The site is saved with the server the form names, so its stored password may go there.
-    std::lock_guard<std::mutex> hold(h_.state().sites->lock);
+    MutexLock hold(h_.state().sites->lock);
     h_.state().sites->sites.push_back(*site_from_value(*parse_json(SiteJson())));
   }
   for (const std::string& member :
@@ -86,7 +86,7 @@ TEST_F(SiteTest, MissingNullOrEmptyPasswordUsesTheStoredOne) {
 
 TEST_F(SiteTest, NeverTouchesThePool) {
   ASSERT_EQ(Call(SiteJson(), WithPassword()).rfind("\"Verbunden.", 0), 0u);
-  std::lock_guard<std::mutex> hold(h_.state().pools->lock);
+  MutexLock hold(h_.state().pools->lock);
   EXPECT_TRUE(h_.state().pools->by_site.empty());
 }
 
@@ -139,7 +139,7 @@ TEST_P(DisconnectSilent, AnswersAtOnceAndEmptiesThePool) {
   site.connections = 4;
   ASSERT_TRUE(store_password(*h.state().secrets, site.id, "pw").ok());
   {
-    std::lock_guard<std::mutex> hold(h.state().sites->lock);
+    MutexLock hold(h.state().sites->lock);
     h.state().sites->sites.push_back(site);
   }
   std::vector<PooledConn> held;
@@ -163,7 +163,7 @@ TEST_P(DisconnectSilent, AnswersAtOnceAndEmptiesThePool) {
   EXPECT_LT(took, kQuitTimeout / 3);  // one silent QUIT alone takes the whole bound
   {
     auto pool = site_pool(*h.state().pools, site.id);
-    std::lock_guard<std::mutex> hold(pool->lock);
+    MutexLock hold(pool->lock);
     EXPECT_TRUE(pool->idle.empty());
     EXPECT_EQ(pool->open, 0u);
   }
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DisconnectSilent,
 TEST(Disconnect, UnknownSiteOnlyCreatesAnEmptyPool) {
   test::CommandHarness h;
   EXPECT_EQ(Answer(h.call("disconnect", R"({"siteId":"nobody"})")), "null");
-  std::lock_guard<std::mutex> hold(h.state().pools->lock);
+  MutexLock hold(h.state().pools->lock);
   EXPECT_EQ(h.state().pools->by_site.count("nobody"), 1u);
 }
 

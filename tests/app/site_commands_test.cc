@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "core/file_write.h"
 #include "core/json_reader.h"
+#include "core/mutex.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/temp_dir.h"
 #include "secrets/credential_store.h"
@@ -158,6 +160,65 @@ TEST_F(SiteCommands, SiteDeleteRemovesSecretsAndHistory) {
   EXPECT_FALSE(secret("s1:l2"));
   EXPECT_FALSE(std::filesystem::exists(h.data_dir() / "sync" / "s1.json"));
   EXPECT_EQ(file(), "[]");
+}
+
+// A store that, at each call, looks from another thread whether `watched` is free.
+class LockWatchingStore : public CredentialStore {
+ public:
+  explicit LockWatchingStore(std::shared_ptr<CredentialStore> inner) : inner_(std::move(inner)) {}
+  SecretLookup read(const std::string& key) override {
+    look();
+    return inner_->read(key);
+  }
+  Status write(const std::string& key, const std::string& secret) override {
+    look();
+    return inner_->write(key, secret);
+  }
+  Status remove(const std::string& key) override {
+    look();
+    return inner_->remove(key);
+  }
+  Mutex* watched = nullptr;
+  int calls = 0;
+  int calls_under_lock = 0;
+
+ private:
+  void look() {
+    if (!watched) return;
+    ++calls;
+    auto free = std::async(std::launch::async, [this] {
+      if (!watched->try_lock()) return false;
+      watched->unlock();
+      return true;
+    });
+    if (!free.get()) ++calls_under_lock;
+  }
+  std::shared_ptr<CredentialStore> inner_;
+};
+
+TEST(SiteListLock, TheKeyringIsAskedOnlyWhileTheSiteListLockIsFree) {
+  struct Case {
+    const char* command;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"site_save", R"({"site":{"id":"s1","name":"A"},"password":"neu"})"},
+      {"login_save", R"({"siteId":"s1","login":{"id":"l3"},"password":"l-neu"})"},
+      {"login_delete", R"({"siteId":"s1","loginId":"l1"})"},
+      {"site_delete", R"({"id":"s1"})"},
+  };
+  for (const Case& c : cases) {
+    auto store = std::make_shared<LockWatchingStore>(make_memory_store());
+    test::CommandHarness h(store);
+    ASSERT_TRUE(h.call("site_save", R"({"site":{"id":"s1","name":"A"},"password":"pw"})"));
+    ASSERT_TRUE(h.call("login_save", R"({"siteId":"s1","login":{"id":"l1"},"password":"a"})"));
+    ASSERT_TRUE(h.call("login_save", R"({"siteId":"s1","login":{"id":"l2"},"password":"b"})"));
+    store->watched = &h.state().sites->lock;
+    auto answer = h.call(c.command, c.args);
+    ASSERT_TRUE(answer) << c.command << ": " << answer.error();
+    EXPECT_GT(store->calls, 0) << c.command;
+    EXPECT_EQ(store->calls_under_lock, 0) << c.command;
+  }
 }
 
 TEST_F(SiteCommands, DeletingAnUnknownSiteStillWritesTheFile) {

@@ -49,7 +49,7 @@ class ReservedIds : public ::testing::Test {
     ASSERT_TRUE(store_password(*h.state().secrets, "s-1", "site-secret").ok());
     // The list holds a site under each crafted id, as a list edited by hand before this
     // version could: the refusal must not depend on the id being unknown.
-    std::lock_guard<std::mutex> hold(h.state().sites->lock);
+    MutexLock hold(h.state().sites->lock);
     for (const std::string& id : {std::string("s-1"), std::string(kMasterKey), std::string("a:b"),
                                   std::string("s-1:l-1"), std::string("x\0y", 3)}) {
       h.state().sites->sites.push_back(site(id));
@@ -73,7 +73,7 @@ class ReservedIds : public ::testing::Test {
 
 TEST_F(ReservedIds, EveryCommandThatConnectsOrRevealsRefusesThemAndSendsNothing) {
   {
-    std::lock_guard<std::mutex> hold(h.state().master->lock);
+    MutexLock hold(h.state().master->lock);
     open_unlock_window(*h.state().master);  // the reveal gate is open: only the id stops it
   }
   using Call = std::function<Result<std::string>(const std::string& id)>;
@@ -176,7 +176,7 @@ TEST(SiteTestPassword, TheStoredPasswordGoesOnlyToTheServerItWasStoredFor) {
       Site saved = form;
       saved.hasPassword = true;
       c.saved(saved);
-      std::lock_guard<std::mutex> hold(h.state().sites->lock);
+      MutexLock hold(h.state().sites->lock);
       h.state().sites->sites.push_back(saved);
     }
     (void)h.call("site_test", R"({"site":)" + serialize_site(form) + c.password_member + "}");
@@ -211,7 +211,7 @@ TEST(HandEditedSiteList, AReservedIdLoadsAsANewSiteThatHoldsNoSecretAndCanBeDele
   SiteListLoad load = load_site_list(h.data_dir());
   ASSERT_FALSE(load.broken);
   {
-    std::lock_guard<std::mutex> hold(h.state().sites->lock);
+    MutexLock hold(h.state().sites->lock);
     h.state().sites->sites = load.sites;
   }
   auto list = *parse_json(*h.call("sites_list", "{}"));

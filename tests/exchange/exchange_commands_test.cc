@@ -58,15 +58,15 @@ class ExchangeCommands : public ::testing::Test {
     return r ? std::string() : r.error();
   }
   void unlock() {
-    std::lock_guard<std::mutex> lock(h.state().master->lock);
+    MutexLock lock(h.state().master->lock);
     open_unlock_window(*h.state().master);
   }
   void add(Site site) {
-    std::lock_guard<std::mutex> lock(h.state().sites->lock);
+    MutexLock lock(h.state().sites->lock);
     h.state().sites->sites.push_back(std::move(site));
   }
   std::vector<Site> sites() {
-    std::lock_guard<std::mutex> lock(h.state().sites->lock);
+    MutexLock lock(h.state().sites->lock);
     return h.state().sites->sites;
   }
   std::optional<std::string> secret(const std::string& key) {
@@ -101,7 +101,7 @@ TEST_F(ExchangeCommands, ExportIsRefusedWhileTheMasterPasswordIsLocked) {
       "Master-Passwort erforderlich");
   EXPECT_FALSE(std::filesystem::exists(file));
   {
-    std::lock_guard<std::mutex> lock(h.state().master->lock);
+    MutexLock lock(h.state().master->lock);
     h.state().master->unlocked_until = h.state().master->now() - std::chrono::seconds(1);
   }
   EXPECT_EQ(
@@ -210,7 +210,7 @@ TEST_F(ExchangeCommands, ImportMatchesByIdThenByNormalisedFolder) {
   EXPECT_FALSE(secret("new-1:other"));
   EXPECT_FALSE(secret("foreign"));
   // The replaced sites' pools were dropped, as after site_save.
-  std::lock_guard<std::mutex> lock(h.state().pools->lock);
+  MutexLock lock(h.state().pools->lock);
   EXPECT_TRUE(h.state().pools->by_site.count("shop-1"));
   EXPECT_TRUE(h.state().pools->by_site.count("keep-1"));
 }
@@ -239,7 +239,7 @@ TEST_F(ExchangeCommands, ReplacingASiteWithAnotherServerDropsItsStoredPassword) 
   };
   for (const Case& c : cases) {
     {
-      std::lock_guard<std::mutex> lock(h.state().sites->lock);
+      MutexLock lock(h.state().sites->lock);
       h.state().sites->sites.clear();
     }
     Site shop = named("shop-1", "Shop", "/srv/shop");

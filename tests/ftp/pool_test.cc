@@ -53,15 +53,15 @@ class PoolTest : public ::testing::Test {
   }
   FtpPool& Pool() { return *site_pool(pools_, site_.id); }
   unsigned Open() {
-    std::lock_guard<std::mutex> hold(Pool().lock);
+    MutexLock hold(Pool().lock);
     return Pool().open;
   }
   unsigned Cap() {
-    std::lock_guard<std::mutex> hold(Pool().lock);
+    MutexLock hold(Pool().lock);
     return Pool().cap;
   }
   size_t Idle() {
-    std::lock_guard<std::mutex> hold(Pool().lock);
+    MutexLock hold(Pool().lock);
     return Pool().idle.size();
   }
   int Count(const std::string& line) {
@@ -216,7 +216,7 @@ TEST_F(PoolTest, DisconnectQuitsTheIdleConnectionsOnly) {
 
 TEST_F(PoolTest, DisconnectOfAnUnknownSiteCreatesAnEmptyPool) {
   disconnect_site(pools_, "never-used");
-  std::lock_guard<std::mutex> hold(pools_.lock);
+  MutexLock hold(pools_.lock);
   ASSERT_EQ(pools_.by_site.count("never-used"), 1u);
   EXPECT_EQ(pools_.by_site["never-used"]->open, 0u);
 }
@@ -259,7 +259,7 @@ class PoolReal : public ::testing::Test {
   }
   unsigned Cap() {
     auto pool = site_pool(pools_, site_.id);
-    std::lock_guard<std::mutex> hold(pool->lock);
+    MutexLock hold(pool->lock);
     return pool->cap;
   }
   test::FtpServerProcess server_{test::FtpServerOptions{.max_connections_per_address = 2}};

@@ -99,7 +99,7 @@ TEST_F(RetryTest, ReplyWith421WhileAnotherConnectionIsOutLowersTheCap) {
   std::thread giver([&] {
     for (int i = 0; i < 500 && !cap_seen; ++i) {
       {
-        std::lock_guard<std::mutex> hold(Pool().lock);
+        MutexLock hold(Pool().lock);
         cap_seen = Pool().cap == 1;
       }
       std::this_thread::sleep_for(10ms);

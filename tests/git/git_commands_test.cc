@@ -36,7 +36,7 @@ class GitCommands : public ::testing::Test {
     site.id = "site-" + std::to_string(++sites_made);
     site.name = site.id;
     site.localPath = local_path;
-    std::lock_guard<std::mutex> lock(h.state().sites->lock);
+    MutexLock lock(h.state().sites->lock);
     h.state().sites->sites.push_back(site);
     return site.id;
   }

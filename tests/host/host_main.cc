@@ -75,9 +75,8 @@ class HostLoop : public MainThread {
   void run(const std::function<bool()>& jobs_idle) {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      cv_.wait_for(lock, std::chrono::milliseconds(50), [this] {
-        return !queue_.empty() || (input_done_ && outstanding_ == 0);
-      });
+      cv_.wait_for(lock, std::chrono::milliseconds(50),
+                   [this] { return !queue_.empty() || (input_done_ && outstanding_ == 0); });
       while (!queue_.empty()) {
         auto task = std::move(queue_.front());
         queue_.pop_front();
@@ -127,10 +126,10 @@ class NoWindows : public Windows {
 void handle_line(const AppHandle& app, const BackendState* state, HostLoop& loop, LineOut& out,
                  const std::string& line) {
   auto parsed = parse_json(line);
-  if (!parsed || !parsed->is_object() || !parsed->contains("id") ||
-      !(*parsed)["id"].is_number() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
-    std::string why = parsed ? "expected an object with a numeric \"id\" and a string \"cmd\""
-                             : parsed.error();
+  if (!parsed || !parsed->is_object() || !parsed->contains("id") || !(*parsed)["id"].is_number() ||
+      !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+    std::string why =
+        parsed ? "expected an object with a numeric \"id\" and a string \"cmd\"" : parsed.error();
     out.write("{\"id\":null,\"err\":" + json_string(why) + "}");
     return;
   }
@@ -188,7 +187,7 @@ int run_host() {
     loop->end_of_input();
   });
   loop->run([&] {
-    std::lock_guard<std::mutex> lock(st->jobs->lock);
+    MutexLock lock(st->jobs->lock);
     return st->jobs->running.empty();
   });
   reader.join();

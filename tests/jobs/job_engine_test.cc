@@ -1,5 +1,6 @@
 // The job engine on its own: titles, end states, the queue's key check, scan steps that fail
-// or throw, and the cancel of a job that is waiting in its scan step.
+// or throw, the cancel of a job that is waiting in its scan step, and the bounded stop of
+// every job at the end of the process.
 #include "jobs/job_engine.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "fixtures/ftp_server_fake.h"
 #include "job_fixture.h"
 #include "jobs/job_queue.h"
+#include "jobs/registry.h"
 
 namespace sk {
 namespace {
@@ -122,6 +124,50 @@ TEST_F(JobEngine, ACancelDuringTheScanDropsItsErrorAndLeavesQueuedTasksUnrun) {
   EXPECT_EQ((*final_event)["scanDir"], "");
   EXPECT_TRUE((*final_event)["errors"].empty());
   EXPECT_FALSE(std::filesystem::exists(jobs.local.path() / "target"));
+}
+
+// The end of the process: stop_all_jobs cancels, waits within its bound and joins the threads
+// of the jobs that ended; a job that outlasts the bound is reported and keeps its thread.
+TEST_F(JobEngine, StopAllJobsJoinsTheThreadsOfCancelledJobsWithinTheBound) {
+  std::atomic<int> waiting{0};
+  std::atomic<bool> release{false};
+  auto wait_in_scan = [&](bool heeds_cancel) {
+    return [&, heeds_cancel](JobContext& job) -> Status {
+      ++waiting;
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!release && (!heeds_cancel || !job.control->is_cancelled()) &&
+             std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return {};
+    };
+  };
+  JobRegistry& registry = *jobs.h.state().jobs;
+  const uint64_t heeding = start(wait_in_scan(true));
+  const uint64_t deaf = start(wait_in_scan(false));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waiting < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(waiting, 2);
+
+  EXPECT_FALSE(stop_all_jobs(registry, std::chrono::milliseconds(300)));
+  {
+    MutexLock hold(registry.lock);
+    EXPECT_FALSE(registry.running.contains(heeding));
+    EXPECT_FALSE(registry.threads.contains(heeding));  // joined
+    EXPECT_TRUE(registry.running.contains(deaf));
+    EXPECT_TRUE(registry.threads.contains(deaf));
+  }
+
+  release = true;
+  EXPECT_TRUE(stop_all_jobs(registry, std::chrono::seconds(20)));
+  {
+    MutexLock hold(registry.lock);
+    EXPECT_TRUE(registry.running.empty());
+    EXPECT_TRUE(registry.threads.empty());
+  }
+  auto cancelled = jobs.final_json(heeding);
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ((*cancelled)["state"], "cancelled");
 }
 
 // Each task downloads from a server that holds every RETR until the scan step lets it go, so

@@ -43,7 +43,7 @@ class JobHarness {
   // Stores `site` (its localPath set to this harness's folder when empty) with `password`.
   void add_site(Site site, const std::string& password) {
     if (site.localPath.empty()) site.localPath = local.path().string();
-    std::lock_guard<std::mutex> hold(h.state().sites->lock);
+    MutexLock hold(h.state().sites->lock);
     h.state().sites->sites.push_back(site);
     if (!password.empty()) (void)store_password(*h.state().secrets, site.id, password);
   }
@@ -91,7 +91,7 @@ class JobHarness {
   bool wait_registry_empty(std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
       {
-        std::lock_guard<std::mutex> hold(h.state().jobs->lock);
+        MutexLock hold(h.state().jobs->lock);
         if (h.state().jobs->running.empty()) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

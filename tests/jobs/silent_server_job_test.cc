@@ -48,7 +48,7 @@ TEST_P(SilentJob, ACancelEndsItAndGivesTheConnectionUp) {
   EXPECT_EQ(last["errors"].size(), 0u) << last;
 
   auto pool = site_pool(*jobs_.h.state().pools, "s-1");
-  std::lock_guard<std::mutex> hold(pool->lock);
+  MutexLock hold(pool->lock);
   EXPECT_EQ(pool->open, 0u);
   EXPECT_TRUE(pool->idle.empty());
   EXPECT_EQ(pool->transfers, 0u);

@@ -59,7 +59,7 @@ class SyncHistoryFile : public ::testing::Test {
 
   test::TempDir data;
   test::TempDir local;
-  std::mutex lock;
+  Mutex lock;
   Site site;
 };
 

@@ -68,7 +68,7 @@ class TransferBaselines : public ::testing::Test {
   fs::path local(const std::string& rel) const { return jobs.local.path() / rel; }
   fs::path remote(const std::string& rel) const { return server.home() / "www" / rel; }
   bool job_running() {
-    std::lock_guard<std::mutex> hold(jobs.h.state().jobs->lock);
+    MutexLock hold(jobs.h.state().jobs->lock);
     return !jobs.h.state().jobs->running.empty();
   }
   // The status the comparison gives `rel`.

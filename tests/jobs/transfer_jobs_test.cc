@@ -235,7 +235,7 @@ TEST_F(TransferJobsLimited, AServerAllowingFewerConnectionsStillGetsEveryFile) {
     EXPECT_EQ(fs::file_size(server.home() / ("f" + std::to_string(i) + ".txt")), 1000u) << i;
   }
   auto pool = site_pool(*jobs.h.state().pools, "s-1");
-  std::lock_guard<std::mutex> hold(pool->lock);
+  MutexLock hold(pool->lock);
   EXPECT_NE(pool->cap, 0u);  // the refusals taught the pool a limit
 }
 

@@ -77,7 +77,7 @@ void add_site(test::CommandHarness& h, const std::string& id, const std::string&
   s.id = id;
   s.name = name;
   s.localPath = "/srv/" + id;
-  std::lock_guard<std::mutex> hold(h.state().sites->lock);
+  MutexLock hold(h.state().sites->lock);
   h.state().sites->sites.push_back(s);
 }
 

@@ -46,7 +46,7 @@ TEST(Load, TwentyJobsOnOneSiteAllEndWithEveryFileAndThePoolStaysWithinTheServers
   std::thread watcher([&] {
     while (!stop) {
       {
-        std::lock_guard<std::mutex> hold(pool->lock);
+        MutexLock hold(pool->lock);
         if (pool->cap != 0) most_open = std::max(most_open, pool->open);
         cap = std::max(cap, pool->cap);
       }

@@ -156,7 +156,7 @@ class SyncFixture : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
       {
-        std::lock_guard<std::mutex> hold(h.state().jobs->lock);
+        MutexLock hold(h.state().jobs->lock);
         if (h.state().jobs->running.empty()) return true;
       }
       if (std::chrono::steady_clock::now() >= deadline) return false;
