@@ -18,7 +18,7 @@ struct JobState {
   std::filesystem::path data_dir;
   std::shared_ptr<FtpPools> pools;
   std::shared_ptr<JobRegistry> jobs;
-  std::shared_ptr<Mutex> history_lock;  // serialises each sync-history rewrite
+  std::shared_ptr<Mutex> history_lock;       // serialises each sync-history rewrite
   std::shared_ptr<CredentialStore> secrets;  // the keyring in the product, a fake in unit tests
 };
 
