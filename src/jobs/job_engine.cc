@@ -59,7 +59,7 @@ void record_history(JobContext& job) {
     record_sync_history(job.state.data_dir, *job.state.history_lock, job.site, items,
                         [&](const std::string& line) { errors.push_back(line); });
   } catch (...) {
-    errors.push_back("Sync-Historie: " + exception_text());
+    errors.push_back(sync_history_error(exception_text()));
   }
   for (std::string& line : errors) job.progress.add_error(std::move(line));
 }

@@ -63,14 +63,14 @@ void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_l
                          const SyncFileSystem& sync) {
   if (updates.empty()) return;
   const Status synced = sync_downloads(site, updates, sync);
-  if (!synced) report_error("Sync-Historie: " + synced.error());
+  if (!synced) report_error(sync_history_error(synced.error()));
   MutexLock lock(history_lock);
   SyncHistory history = load_sync_history(data_dir, site.id);
   for (const HistoryUpdate& u : updates) {
     if (!synced && u.kind == Kind::Downloaded) continue;
     apply_update(history.records, u);
   }
-  if (auto st = save_sync_history(history); !st) report_error("Sync-Historie: " + st.error());
+  if (auto st = save_sync_history(history); !st) report_error(sync_history_error(st.error()));
 }
 
 Status prune_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
