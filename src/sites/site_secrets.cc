@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "core/master_key.h"
+
 namespace sk {
 namespace {
-
-constexpr const char* kMasterRecordKey = "__master__";  // the credential key of the master record
 
 uint16_t effective_port(const Site& site) {
   return site.port == 0 ? 21 : site.port;
@@ -14,7 +14,7 @@ uint16_t effective_port(const Site& site) {
 }  // namespace
 
 bool is_acceptable_record_id(const std::string& id) {
-  return id != kMasterRecordKey && id.find(':') == std::string::npos &&
+  return id != kMasterKey && id.find(':') == std::string::npos &&
          id.find('\0') == std::string::npos;
 }
 
