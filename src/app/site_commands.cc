@@ -62,12 +62,10 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
   {
     MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
-    if (it != list.end()) {
-      site.hasPassword = site.hasPassword || it->hasPassword;
-      site.logins = it->logins;  // logins change only through the login commands
-      *it = site;
+    if (Site* saved = site_in_list(*state->sites, site.id)) {
+      site.hasPassword = site.hasPassword || saved->hasPassword;
+      site.logins = saved->logins;  // logins change only through the login commands
+      *saved = site;
     } else {
       list.push_back(site);
     }
@@ -86,12 +84,10 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   std::vector<std::string> login_ids;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
-    if (it != list.end()) {
-      for (const auto& login : it->logins) login_ids.push_back(login.id);
+    if (const Site* doomed = site_in_list(*state->sites, id)) {
+      for (const auto& login : doomed->logins) login_ids.push_back(login.id);
     }
-    std::erase_if(list, [&](const Site& s) { return s.id == id; });
+    std::erase_if(state->sites->sites, [&](const Site& s) { return s.id == id; });
   }
   for (const auto& login_id : login_ids) delete_secret(*state->secrets, login_key(id, login_id));
   disconnect_site(*state->pools, id);
@@ -136,11 +132,9 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   Site copy;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
-    if (it == list.end()) return fail(kSiteNotFound);
-    auto& logins = it->logins;
+    Site* site = site_in_list(*state->sites, site_id);
+    if (!site) return fail(kSiteNotFound);
+    auto& logins = site->logins;
     auto lt = std::find_if(logins.begin(), logins.end(),
                            [&](const Login& l) { return l.id == login.id; });
     if (lt != logins.end()) {
@@ -149,7 +143,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
     } else {
       logins.push_back(login);
     }
-    copy = *it;
+    copy = *site;
   }
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(copy);
@@ -164,12 +158,10 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   Site copy;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
-    if (it == list.end()) return fail(kSiteNotFound);
-    std::erase_if(it->logins, [&](const Login& l) { return l.id == login_id; });
-    copy = *it;
+    Site* site = site_in_list(*state->sites, site_id);
+    if (!site) return fail(kSiteNotFound);
+    std::erase_if(site->logins, [&](const Login& l) { return l.id == login_id; });
+    copy = *site;
   }
   delete_secret(*state->secrets, login_key(site_id, login_id));
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
