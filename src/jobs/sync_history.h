@@ -90,6 +90,13 @@ void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_l
                          const std::function<void(const std::string&)>& report_error,
                          const SyncFileSystem& sync = sync_file_system);
 
+// The one read-change-write of a site's history: under `history_lock`, loads it, lets
+// `change` work on its records and saves the file, whether or not anything changed. The
+// error is the save's.
+Status change_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
+                           const std::string& site_id,
+                           const std::function<void(HistoryMap& records)>& change);
+
 // After a remote deletion of `rel`: under `history_lock`, removes the record of `rel` (with
 // "/" trimmed from both ends) and every record below it, and saves the file.
 Status prune_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
