@@ -14,13 +14,10 @@
 #include "secrets/wipe.h"
 #include "sites/site_json.h"
 #include "sites/site_list.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 namespace {
-
-std::string login_key(const std::string& site_id, const std::string& login_id) {
-  return site_id + ":" + login_id;
-}
 
 // The sync history of a site, unless the id cannot name a file of the "sync" folder.
 void remove_history_file(const BackendState& state, const std::string& id) {
@@ -89,7 +86,8 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
     }
     std::erase_if(state->sites->sites, [&](const Site& s) { return s.id == id; });
   }
-  for (const auto& login_id : login_ids) delete_secret(*state->secrets, login_key(id, login_id));
+  for (const auto& login_id : login_ids)
+    delete_secret(*state->secrets, login_secret_key(id, login_id));
   disconnect_site(*state->pools, id);
   delete_secret(*state->secrets, id);
   remove_history_file(*state, id);
@@ -125,7 +123,8 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   // No password is stored for a site that does not exist.
   if (auto found = find_site(*state, site_id); !found) return std::move(found).take_error();
   if (password && !password->empty()) {
-    if (auto st = store_password(*state->secrets, login_key(site_id, login.id), *password); !st)
+    if (auto st = store_password(*state->secrets, login_secret_key(site_id, login.id), *password);
+        !st)
       return std::move(st).take_error();
     login.hasPassword = true;
   }
@@ -163,7 +162,7 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
     std::erase_if(site->logins, [&](const Login& l) { return l.id == login_id; });
     copy = *site;
   }
-  delete_secret(*state->secrets, login_key(site_id, login_id));
+  delete_secret(*state->secrets, login_secret_key(site_id, login_id));
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(copy);
 }

@@ -18,6 +18,10 @@ bool is_acceptable_record_id(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
+std::string login_secret_key(const std::string& site_id, const std::string& login_id) {
+  return site_id + ":" + login_id;
+}
+
 bool same_ftp_account(const Site& a, const Site& b) {
   return a.host == b.host && effective_port(a) == effective_port(b) && a.user == b.user;
 }

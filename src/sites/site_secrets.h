@@ -16,6 +16,10 @@ inline constexpr const char* kInvalidId = "Ungültige ID";
 // The empty id passes (it names a site not saved yet).
 bool is_acceptable_record_id(const std::string& id);
 
+// The credential key of a login's password: "{site_id}:{login_id}". Only a site id that
+// passes is_acceptable_record_id keeps it apart from every other entry.
+std::string login_secret_key(const std::string& site_id, const std::string& login_id);
+
 // True when `a` and `b` log in to the same account of the same server: equal host and user,
 // and equal port once 0 is read as 21. A site's stored password goes only where its stored
 // record points.
