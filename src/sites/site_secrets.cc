@@ -5,13 +5,6 @@
 #include "core/master_key.h"
 
 namespace sk {
-namespace {
-
-uint16_t effective_port(const Site& site) {
-  return site.port == 0 ? 21 : site.port;
-}
-
-}  // namespace
 
 bool is_acceptable_record_id(const std::string& id) {
   return id != kMasterKey && id.find(':') == std::string::npos &&
@@ -22,8 +15,12 @@ std::string login_secret_key(const std::string& site_id, const std::string& logi
   return site_id + ":" + login_id;
 }
 
+uint16_t ftp_port(const Site& site) {
+  return site.port == 0 ? 21 : site.port;
+}
+
 bool same_ftp_account(const Site& a, const Site& b) {
-  return a.host == b.host && effective_port(a) == effective_port(b) && a.user == b.user;
+  return a.host == b.host && ftp_port(a) == ftp_port(b) && a.user == b.user;
 }
 
 }  // namespace sk
