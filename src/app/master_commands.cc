@@ -81,7 +81,7 @@ Result<std::string> login_password(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(login_id, args.text("loginId"));
   if (!is_acceptable_record_id(site_id)) return fail(kInvalidId);
-  return reveal(*state, site_id + ":" + login_id);
+  return reveal(*state, login_secret_key(site_id, login_id));
 }
 
 Result<std::string> master_setup(const AppHandle&, const Args& args) {

@@ -14,13 +14,10 @@
 #include "secrets/wipe.h"
 #include "sites/site_json.h"
 #include "sites/site_list.h"
+#include "sites/site_secrets.h"
 
 namespace sk {
 namespace {
-
-std::string login_key(const std::string& site_id, const std::string& login_id) {
-  return site_id + ":" + login_id;
-}
 
 // The sync history of a site, unless the id cannot name a file of the "sync" folder.
 void remove_history_file(const BackendState& state, const std::string& id) {
@@ -62,12 +59,10 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
   {
     MutexLock lock(state->sites->lock);
     auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site.id; });
-    if (it != list.end()) {
-      site.hasPassword = site.hasPassword || it->hasPassword;
-      site.logins = it->logins;  // logins change only through the login commands
-      *it = site;
+    if (Site* saved = site_in_list(*state->sites, site.id)) {
+      site.hasPassword = site.hasPassword || saved->hasPassword;
+      site.logins = saved->logins;  // logins change only through the login commands
+      *saved = site;
     } else {
       list.push_back(site);
     }
@@ -86,14 +81,13 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   std::vector<std::string> login_ids;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
-    if (it != list.end()) {
-      for (const auto& login : it->logins) login_ids.push_back(login.id);
+    if (const Site* doomed = site_in_list(*state->sites, id)) {
+      for (const auto& login : doomed->logins) login_ids.push_back(login.id);
     }
-    std::erase_if(list, [&](const Site& s) { return s.id == id; });
+    std::erase_if(state->sites->sites, [&](const Site& s) { return s.id == id; });
   }
-  for (const auto& login_id : login_ids) delete_secret(*state->secrets, login_key(id, login_id));
+  for (const auto& login_id : login_ids)
+    delete_secret(*state->secrets, login_secret_key(id, login_id));
   disconnect_site(*state->pools, id);
   delete_secret(*state->secrets, id);
   remove_history_file(*state, id);
@@ -129,18 +123,17 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
   // No password is stored for a site that does not exist.
   if (auto found = find_site(*state, site_id); !found) return std::move(found).take_error();
   if (password && !password->empty()) {
-    if (auto st = store_password(*state->secrets, login_key(site_id, login.id), *password); !st)
+    if (auto st = store_password(*state->secrets, login_secret_key(site_id, login.id), *password);
+        !st)
       return std::move(st).take_error();
     login.hasPassword = true;
   }
   Site copy;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
-    if (it == list.end()) return fail(kSiteNotFound);
-    auto& logins = it->logins;
+    Site* site = site_in_list(*state->sites, site_id);
+    if (!site) return fail(kSiteNotFound);
+    auto& logins = site->logins;
     auto lt = std::find_if(logins.begin(), logins.end(),
                            [&](const Login& l) { return l.id == login.id; });
     if (lt != logins.end()) {
@@ -149,7 +142,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
     } else {
       logins.push_back(login);
     }
-    copy = *it;
+    copy = *site;
   }
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(copy);
@@ -164,14 +157,12 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   Site copy;
   {
     MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == site_id; });
-    if (it == list.end()) return fail(kSiteNotFound);
-    std::erase_if(it->logins, [&](const Login& l) { return l.id == login_id; });
-    copy = *it;
+    Site* site = site_in_list(*state->sites, site_id);
+    if (!site) return fail(kSiteNotFound);
+    std::erase_if(site->logins, [&](const Login& l) { return l.id == login_id; });
+    copy = *site;
   }
-  delete_secret(*state->secrets, login_key(site_id, login_id));
+  delete_secret(*state->secrets, login_secret_key(site_id, login_id));
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(copy);
 }

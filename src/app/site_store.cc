@@ -26,11 +26,16 @@ Status save_sites(const BackendState& state) {
   return write_file_atomic(path, text);
 }
 
+Site* site_in_list(SiteList& list, const std::string& id) {
+  for (Site& s : list.sites)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
 Result<Site> find_site(const BackendState& state, const std::string& id) {
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   MutexLock lock(state.sites->lock);
-  for (const auto& s : state.sites->sites)
-    if (s.id == id) return s;
+  if (const Site* site = site_in_list(*state.sites, id)) return *site;
   return fail(kSiteNotFound);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/backend_state.h"
+#include "core/mutex.h"
 #include "core/result.h"
 
 namespace sk {
@@ -16,6 +17,10 @@ inline constexpr const char* kSiteNotFound = "Site nicht gefunden";
 // for the whole write. A file that could not be read at start is first renamed aside.
 // The error is the system's text.
 Status save_sites(const BackendState& state);
+
+// The first site of the shared list with exactly this id, or null; valid while the caller
+// keeps holding the list's lock.
+Site* site_in_list(SiteList& list, const std::string& id) SK_REQUIRES(list.lock);
 
 // A copy of the first site with exactly this id, or "Site nicht gefunden". An id that cannot
 // name a credential (sites/site_secrets.h) is refused with "Ungültige ID" before the list is

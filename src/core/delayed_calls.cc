@@ -2,16 +2,9 @@
 
 #include <vector>
 
+#include "core/thread_join.h"
+
 namespace sk {
-namespace {
-
-void join_all(std::vector<std::thread>& threads) {
-  for (std::thread& t : threads)
-    if (t.joinable()) t.join();
-  threads.clear();
-}
-
-}  // namespace
 
 DelayedCalls::~DelayedCalls() {
   stop();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/hex.h"
+#include "core/json_record.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -666,19 +667,7 @@ Result<uint64_t> read_unsigned(JsonSource& src, uint64_t max, std::string_view e
 }
 
 Result<std::vector<std::string>> read_string_list(JsonSource& src) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Array) return src.invalid_type("a sequence");
-  if (auto st = src.begin_array(); !st) return std::move(st).take_error();
-  std::vector<std::string> out;
-  for (;;) {
-    auto more = src.next_element();
-    if (!more) return std::move(more).take_error();
-    if (!*more) return out;
-    auto s = read_string(src);
-    if (!s) return std::move(s).take_error();
-    out.push_back(std::move(*s));
-  }
+  return read_list<std::string>(src, read_string);
 }
 
 }  // namespace sk

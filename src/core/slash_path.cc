@@ -9,6 +9,19 @@ std::string trim_slashes(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+std::vector<std::string_view> slash_pieces(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  while (true) {
+    const size_t end = path.find('/', start);
+    if (end == std::string_view::npos) break;
+    pieces.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  pieces.push_back(path.substr(start));
+  return pieces;
+}
+
 std::string child_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
   if (!out.empty()) out += '/';

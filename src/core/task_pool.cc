@@ -1,6 +1,7 @@
 #include "core/task_pool.h"
 
 #include "core/mutex.h"
+#include "core/thread_join.h"
 
 namespace sk {
 
@@ -20,8 +21,7 @@ void TaskPool::shutdown() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_)
-    if (t.joinable()) t.join();
+  join_all(threads_);
 }
 
 void TaskPool::post(std::function<void()> task) {

@@ -37,7 +37,7 @@ ExportPayload collect_export_payload(const std::vector<Site>& sites, CredentialS
     e.password = read_password(store, site.id);
     for (const Login& login : site.logins) {
       if (!is_acceptable_record_id(login.id)) continue;
-      auto secret = read_password(store, site.id + ":" + login.id);
+      auto secret = read_password(store, login_secret_key(site.id, login.id));
       if (secret) e.login_passwords.emplace_back(login.id, std::move(*secret));
     }
     payload.sites.push_back(std::move(e));

@@ -34,7 +34,7 @@ Status store_secrets(Site& record, const ExportSite& entry, const std::string& i
     auto it = std::find_if(entry.login_passwords.begin(), entry.login_passwords.end(),
                            [&](const auto& member) { return member.first == login.id; });
     if (it == entry.login_passwords.end()) continue;
-    if (auto st = store_password(store, id + ":" + login.id, it->second); !st) return st;
+    if (auto st = store_password(store, login_secret_key(id, login.id), it->second); !st) return st;
     login.hasPassword = true;
   }
   return {};

@@ -37,7 +37,7 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
   if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);  // would name another secret
   const std::string host = trim_white_space(site.host);
   if (host.empty()) return fail("Kein FTP-Host eingetragen");
-  const uint16_t port = site.port == 0 ? 21 : site.port;
+  const uint16_t port = ftp_port(site);
   auto address = resolve_first_address(host, port);
   if (!address.ok()) return std::move(address).take_error();
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/debug_log.h"
+#include "core/thread_join.h"
 
 namespace sk {
 
@@ -30,10 +31,6 @@ void quit_batch(std::vector<std::unique_ptr<FtpSession>>& sessions,
       });
   }
   sessions.clear();
-}
-
-void join_all(std::vector<std::thread>& threads) {
-  for (auto& t : threads) t.join();
 }
 
 }  // namespace

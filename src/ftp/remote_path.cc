@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/slash_path.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -28,14 +29,8 @@ std::string normalize_remote_dir(std::string_view login_dir, std::string_view re
 
 std::vector<std::string> rel_components(std::string_view rel) {
   std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= rel.size()) {
-    size_t end = rel.find('/', start);
-    if (end == std::string_view::npos) end = rel.size();
-    const std::string_view piece = rel.substr(start, end - start);
+  for (std::string_view piece : slash_pieces(rel))
     if (!piece.empty() && piece != "." && piece != "..") pieces.emplace_back(piece);
-    start = end + 1;
-  }
   return pieces;
 }
 

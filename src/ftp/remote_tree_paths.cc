@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/slash_path.h"
+
 namespace sk {
 namespace {
 
@@ -17,14 +19,8 @@ std::string path_of(const std::vector<std::string>& pieces) {
 // The pieces of `text` except empty and "." ones, last piece first.
 std::vector<std::string> raw_pieces(const std::string& text) {
   std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string::npos) end = text.size();
-    std::string piece = text.substr(start, end - start);
-    start = end + 1;
-    if (!piece.empty() && piece != ".") pieces.push_back(std::move(piece));
-  }
+  for (std::string_view piece : slash_pieces(text))
+    if (!piece.empty() && piece != ".") pieces.emplace_back(piece);
   return {pieces.rbegin(), pieces.rend()};
 }
 

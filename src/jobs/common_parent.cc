@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/slash_path.h"
+
 namespace sk {
 namespace {
 
@@ -12,15 +14,9 @@ std::vector<std::string_view> parent_components(std::string_view rel) {
   rel = rel.substr(first, rel.find_last_not_of('/') - first + 1);
   const size_t last_slash = rel.rfind('/');
   if (last_slash == std::string_view::npos) return {};
-  std::string_view parent = rel.substr(0, last_slash);
   std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= parent.size()) {
-    size_t end = parent.find('/', start);
-    if (end == std::string_view::npos) end = parent.size();
-    if (end > start) parts.push_back(parent.substr(start, end - start));
-    start = end + 1;
-  }
+  for (std::string_view piece : slash_pieces(rel.substr(0, last_slash)))
+    if (!piece.empty()) parts.push_back(piece);
   return parts;
 }
 

@@ -1,6 +1,5 @@
 #include "jobs/compare.h"
 
-#include "core/mutex.h"
 #include "ftp/retry.h"
 #include "jobs/local_scan.h"
 #include "jobs/scan_index.h"
@@ -22,10 +21,11 @@ Result<std::vector<CompareRow>> compare_trees(const TreeAccess& access, const Si
   });
   if (!remote) return std::move(remote).take_error();
 
-  MutexLock lock(access.history_lock);
-  SyncHistory history = load_sync_history(access.data_dir, site.id);
-  std::vector<CompareRow> rows = compare_indexes(local, *remote, history.records);
-  if (auto st = save_sync_history(history); !st) return std::move(st).take_error();
+  std::vector<CompareRow> rows;
+  Status saved = change_sync_history(
+      access.data_dir, access.history_lock, site.id,
+      [&](HistoryMap& records) { rows = compare_indexes(local, *remote, records); });
+  if (!saved) return std::move(saved).take_error();
   progress("done", std::string());
   return rows;
 }

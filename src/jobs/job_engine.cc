@@ -7,6 +7,7 @@
 #include "core/debug_log.h"
 #include "core/mutex.h"
 #include "core/slash_path.h"
+#include "core/thread_join.h"
 #include "ftp/pool.h"
 #include "jobs/exception_text.h"
 #include "jobs/job_worker.h"
@@ -59,7 +60,7 @@ void record_history(JobContext& job) {
     record_sync_history(job.state.data_dir, *job.state.history_lock, job.site, items,
                         [&](const std::string& line) { errors.push_back(line); });
   } catch (...) {
-    errors.push_back("Sync-Historie: " + exception_text());
+    errors.push_back(sync_history_error(exception_text()));
   }
   for (std::string& line : errors) job.progress.add_error(std::move(line));
 }
@@ -85,11 +86,6 @@ void stop_ticker(JobContext& job) {
     job.done = true;
   }
   job.ticker_wake.notify_all();
-}
-
-void join_all(std::vector<std::thread>& threads) {
-  for (std::thread& t : threads) t.join();
-  threads.clear();
 }
 
 // The job's threads. Should the job thread leave early, they are stopped and joined here, so

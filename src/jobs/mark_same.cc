@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "core/mutex.h"
 #include "core/os_error.h"
 #include "ftp/retry.h"
 #include "jobs/common_parent.h"
@@ -58,10 +57,11 @@ Result<uint64_t> mark_same(const TreeAccess& access, const Site& site,
   });
   if (!remote) return std::move(remote).take_error();
 
-  MutexLock lock(access.history_lock);
-  SyncHistory history = load_sync_history(access.data_dir, site.id);
-  const uint64_t count = mark_found(site, rels, *remote, history.records);
-  if (auto st = save_sync_history(history); !st) return std::move(st).take_error();
+  uint64_t count = 0;
+  Status saved = change_sync_history(
+      access.data_dir, access.history_lock, site.id,
+      [&](HistoryMap& records) { count = mark_found(site, rels, *remote, records); });
+  if (!saved) return std::move(saved).take_error();
   return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/thread_join.h"
 #include "jobs/job_control.h"
 
 namespace sk {
@@ -19,12 +20,6 @@ std::vector<std::thread> take_ended_threads(JobRegistry& jobs) SK_REQUIRES(jobs.
     it = jobs.threads.erase(it);
   }
   return ended;
-}
-
-void join_all(std::vector<std::thread>& threads) {
-  for (std::thread& t : threads)
-    if (t.joinable()) t.join();
-  threads.clear();
 }
 
 }  // namespace

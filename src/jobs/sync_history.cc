@@ -107,4 +107,8 @@ Status save_sync_history(const SyncHistory& history) {
   return write_file_atomic(history.path, sync_history_json(history.records));
 }
 
+std::string sync_history_error(const std::string& text) {
+  return "Sync-Historie: " + text;
+}
+
 }  // namespace sk

@@ -67,6 +67,9 @@ SyncHistory load_sync_history(const std::filesystem::path& data_dir, const std::
 // without a path writes nothing. The error is the system's text.
 Status save_sync_history(const SyncHistory& history);
 
+// The line a failed sync or save of the history is reported with: "Sync-Historie: {text}".
+std::string sync_history_error(const std::string& text);
+
 // Makes everything written to the file system that holds `folder` durable. The seam through
 // which the history's writer reaches the disk, so tests can watch the order of its steps.
 using SyncFileSystem = std::function<Status(const std::string& folder)>;
@@ -81,11 +84,18 @@ Status sync_file_system(const std::string& folder);
 // record. Before the lock is taken, `sync` runs once for each file system that holds a
 // downloaded file, so the history never names a download that is not yet on disk; when it
 // fails, the downloads keep their records. A failed sync or save is reported through
-// `report_error` as "Sync-Historie: {text}".
+// `report_error` as sync_history_error gives it.
 void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
                          const std::function<void(const std::string&)>& report_error,
                          const SyncFileSystem& sync = sync_file_system);
+
+// The one read-change-write of a site's history: under `history_lock`, loads it, lets
+// `change` work on its records and saves the file, whether or not anything changed. The
+// error is the save's.
+Status change_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
+                           const std::string& site_id,
+                           const std::function<void(HistoryMap& records)>& change);
 
 // After a remote deletion of `rel`: under `history_lock`, removes the record of `rel` (with
 // "/" trimmed from both ends) and every record below it, and saves the file.

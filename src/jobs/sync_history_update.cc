@@ -1,5 +1,5 @@
-// The writers of the sync history that change records: a job's updates and the pruning
-// after a remote deletion. Declared in jobs/sync_history.h.
+// The writers of the sync history that change records: the one read-change-write, a job's
+// updates and the pruning after a remote deletion. Declared in jobs/sync_history.h.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,32 +57,41 @@ Status sync_file_system(const std::string& folder) {
   return {};
 }
 
+Status change_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
+                           const std::string& site_id,
+                           const std::function<void(HistoryMap& records)>& change) {
+  MutexLock lock(history_lock);
+  SyncHistory history = load_sync_history(data_dir, site_id);
+  change(history.records);
+  return save_sync_history(history);
+}
+
 void record_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                          const Site& site, const std::vector<HistoryUpdate>& updates,
                          const std::function<void(const std::string&)>& report_error,
                          const SyncFileSystem& sync) {
   if (updates.empty()) return;
   const Status synced = sync_downloads(site, updates, sync);
-  if (!synced) report_error("Sync-Historie: " + synced.error());
-  MutexLock lock(history_lock);
-  SyncHistory history = load_sync_history(data_dir, site.id);
-  for (const HistoryUpdate& u : updates) {
-    if (!synced && u.kind == Kind::Downloaded) continue;
-    apply_update(history.records, u);
-  }
-  if (auto st = save_sync_history(history); !st) report_error("Sync-Historie: " + st.error());
+  if (!synced) report_error(sync_history_error(synced.error()));
+  const Status saved =
+      change_sync_history(data_dir, history_lock, site.id, [&](HistoryMap& records) {
+        for (const HistoryUpdate& u : updates) {
+          if (!synced && u.kind == Kind::Downloaded) continue;
+          apply_update(records, u);
+        }
+      });
+  if (!saved) report_error(sync_history_error(saved.error()));
 }
 
 Status prune_sync_history(const std::filesystem::path& data_dir, Mutex& history_lock,
                           const std::string& site_id, const std::string& rel) {
   const std::string key = trim_slashes(rel);
   const std::string below = key + "/";
-  MutexLock lock(history_lock);
-  SyncHistory history = load_sync_history(data_dir, site_id);
-  std::erase_if(history.records, [&](const auto& item) {
-    return item.first == key || item.first.compare(0, below.size(), below) == 0;
+  return change_sync_history(data_dir, history_lock, site_id, [&](HistoryMap& records) {
+    std::erase_if(records, [&](const auto& item) {
+      return item.first == key || item.first.compare(0, below.size(), below) == 0;
+    });
   });
-  return save_sync_history(history);
 }
 
 }  // namespace sk

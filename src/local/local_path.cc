@@ -9,22 +9,9 @@
 namespace sk {
 namespace {
 
-// The pieces of `rel` between its "/" separators, empty ones included.
-std::vector<std::string_view> all_pieces(std::string_view rel) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t i = 0; i <= rel.size(); ++i) {
-    if (i == rel.size() || rel[i] == '/') {
-      pieces.push_back(rel.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return pieces;
-}
-
 std::vector<std::string_view> kept_pieces(std::string_view rel) {
   std::vector<std::string_view> pieces;
-  for (std::string_view piece : all_pieces(rel)) {
+  for (std::string_view piece : slash_pieces(rel)) {
     if (is_local_name(piece)) pieces.push_back(piece);
   }
   return pieces;
@@ -52,7 +39,7 @@ bool is_local_name(std::string_view piece) {
 bool is_exact_rel(const std::string& rel) {
   const std::string trimmed = trim_slashes(rel);
   if (trimmed.empty()) return !has_nul(rel);
-  for (std::string_view piece : all_pieces(trimmed)) {
+  for (std::string_view piece : slash_pieces(trimmed)) {
     if (!is_local_name(piece)) return false;
   }
   return true;
@@ -61,7 +48,7 @@ bool is_exact_rel(const std::string& rel) {
 Result<std::string> exact_local_join(const std::string& base, const std::string& rel) {
   const std::string trimmed = trim_slashes(rel);
   if (trimmed.empty() || !is_exact_rel(trimmed)) return fail(invalid_argument_text());
-  return append_pieces(base, all_pieces(trimmed));
+  return append_pieces(base, slash_pieces(trimmed));
 }
 
 bool names_site_folder(const std::string& rel) {

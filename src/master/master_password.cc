@@ -4,6 +4,7 @@
 #include "core/unicode.h"
 #include "master/master_input.h"
 #include "master/master_record.h"
+#include "master/new_hash.h"
 #include "master/secret_hash.h"
 
 namespace sk {
@@ -22,10 +23,8 @@ Status setup_master(MasterState& master, CredentialStore& store, const std::stri
   if (!hash) return std::move(hash).take_error();
   MutexLock hold(master.lock);
   if (load_master(store)) return fail(kMasterAlreadySet);  // set up meanwhile
-  Stored record{std::move(*hash), trim_white_space(email), std::nullopt};
-  if (auto st = save_stored(store, record); !st) return st;
-  open_unlock_window(master);
-  return {};
+  Stored record{std::string(), trim_white_space(email), std::nullopt};
+  return store_new_hash(master, store, record, std::move(*hash));
 }
 
 Status unlock_master(MasterState& master, CredentialStore& store, const std::string& password) {
@@ -70,12 +69,8 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
     if (record->hash != seen->hash) continue;  // changed meanwhile: verify against the new one
     std::string new_email = changed_email(email, *record);
     if (auto st = validate_master_input(password_in_force, new_email); !st) return st;
-    record->hash = std::move(hash);
     record->email = std::move(new_email);
-    record->reset.reset();
-    if (auto st = save_stored(store, *record); !st) return st;
-    open_unlock_window(master);
-    return {};
+    return store_new_hash(master, store, *record, std::move(hash));
   }
   return fail(kWrongMaster);
 }

@@ -11,6 +11,7 @@
 #include "master/master_input.h"
 #include "master/master_password.h"
 #include "master/master_record.h"
+#include "master/new_hash.h"
 #include "master/secret_hash.h"
 #include "secrets/wipe.h"
 
@@ -144,11 +145,7 @@ Status reset_with_code(MasterState& master, CredentialStore& store, const std::s
       return fail(kWrongCode);
     }
     if (auto st = validate_master_input(password, record->email); !st) return st;
-    record->hash = std::move(hash);
-    record->reset.reset();
-    if (auto st = save_stored(store, *record); !st) return st;
-    open_unlock_window(master);
-    return {};
+    return store_new_hash(master, store, *record, std::move(hash));
   }
   return fail(kWrongCode);
 }

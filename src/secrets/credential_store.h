@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/master_key.h"
 #include "core/result.h"
 
 namespace sk {
 
 inline constexpr const char* kCredentialService = "tw-stagekeeper";
-inline constexpr const char* kMasterKey = "__master__";
 
 // What a read found. `Missing` (no such entry) and `Unavailable` (the store could not be
 // reached or refused, or the entry holds something that is not UTF-8 text without NUL) are

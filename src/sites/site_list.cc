@@ -7,6 +7,7 @@
 #include "core/debug_log.h"
 #include "core/file_write.h"
 #include "core/json_reader.h"
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
@@ -18,19 +19,8 @@ namespace sk {
 
 Result<std::vector<Site>> parse_site_list(std::string_view text) {
   JsonTextSource src(text);
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Array) return src.invalid_type("a sequence");
-  if (auto st = src.begin_array(); !st) return std::move(st).take_error();
-  std::vector<Site> sites;
-  for (;;) {
-    auto more = src.next_element();
-    if (!more) return std::move(more).take_error();
-    if (!*more) break;
-    auto site = deserialize_site(src);
-    if (!site) return std::move(site).take_error();
-    sites.push_back(std::move(*site));
-  }
+  auto sites = read_list<Site>(src, [&](JsonSource&) { return deserialize_site(src); });
+  if (!sites) return sites;
   if (auto st = src.finish(); !st) return std::move(st).take_error();
   return sites;
 }

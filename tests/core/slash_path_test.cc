@@ -1,7 +1,11 @@
-// Paths with "/" between their pieces: trimming their ends and splitting at the last "/".
+// Paths with "/" between their pieces: trimming their ends, splitting them into pieces and at
+// the last "/".
 #include "core/slash_path.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 namespace sk {
 namespace {
@@ -26,6 +30,22 @@ TEST(LastSlash, SplitsAPathIntoFolderAndName) {
     EXPECT_EQ(before_last_piece(c.path), c.before) << c.path;
     EXPECT_EQ(last_piece(c.path), c.last) << c.path;
   }
+}
+
+TEST(SlashPieces, SplitsAtEverySlashKeepingEmptyPieces) {
+  struct Case {
+    const char* path;
+    std::vector<std::string_view> pieces;
+  };
+  const Case cases[] = {
+      {"a/b/c.txt", {"a", "b", "c.txt"}},
+      {"a//b/", {"a", "", "b", ""}},
+      {"/top", {"", "top"}},
+      {"", {""}},
+      {"/", {"", ""}},
+      {"a\\b/..", {"a\\b", ".."}},  // "\" is part of a name, ".." a piece like any other
+  };
+  for (const Case& c : cases) EXPECT_EQ(slash_pieces(c.path), c.pieces) << c.path;
 }
 
 TEST(ChildPath, PutsOneSlashBetweenAFolderAndAName) {

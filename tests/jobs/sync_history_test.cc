@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <fstream>
+#include <thread>
 
 #include "core/file_write.h"
 #include "fixtures/temp_dir.h"
@@ -202,6 +203,24 @@ TEST_F(SyncHistoryFile, PruningRemovesTheDeletedItemAndEverythingBelowIt) {
 TEST_F(SyncHistoryFile, PruningSavesAlsoWhenNothingWasRemoved) {
   ASSERT_TRUE(prune_sync_history(data.path(), lock, "site-1", "nothing").ok());
   EXPECT_EQ(history_text(), "{}");
+}
+
+TEST_F(SyncHistoryFile, AChangeWorksOnTheStoredRecordsUnderTheLockAndIsSaved) {
+  write_history(R"({"a.txt":[1,2,3,4],"b.txt":[5,6,7,8]})");
+  HistoryMap seen;
+  bool free_meanwhile = true;
+  ASSERT_TRUE(change_sync_history(data.path(), lock, "site-1", [&](HistoryMap& records) {
+                seen = records;
+                std::thread other([&] {
+                  free_meanwhile = lock.try_lock();
+                  if (free_meanwhile) lock.unlock();
+                });
+                other.join();
+                records.erase("a.txt");
+              }).ok());
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(free_meanwhile);
+  EXPECT_EQ(history_text(), R"({"b.txt":{"lm":5,"ls":6,"rm":7,"rs":8}})");
 }
 
 struct ParseCase {
