@@ -48,13 +48,11 @@ Result<std::string> local_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(rels, args.text_list("rels"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
-  std::vector<std::string> paths;
   for (const std::string& rel : rels) {
     if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
     if (names_site_folder(rel)) return fail(kSiteFolderDeleteText);
-    paths.push_back(safe_local_join(*base, rel));
   }
-  return reply_status(move_to_trash(paths));
+  return reply_status(move_site_items_to_trash(*base, rels));
 }
 
 Result<std::string> local_rename(const AppHandle&, const Args& args) {
@@ -62,20 +60,20 @@ Result<std::string> local_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(from, args.text("from"));
   SK_TRY_ARG(to, args.text("to"));
-  auto to_path = site_item(*state, site_id, to);
-  if (!to_path) return to_path;
-  auto from_path = site_item(*state, site_id, from);
-  if (!from_path) return from_path;
-  return reply_status(rename_local_item(*from_path, *to_path, to));
+  auto base = site_folder(*state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul_in({to, from}); !st) return std::move(st).take_error();
+  return reply_status(rename_local_item(*base, from, to));
 }
 
 Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_status(make_local_dir(*path));
+  auto base = site_folder(*state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+  return reply_status(make_local_dir(*base, rel));
 }
 
 Result<std::string> local_path(const AppHandle&, const Args& args) {
@@ -109,9 +107,10 @@ Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_text(read_text_file(*path));
+  auto base = site_folder(*state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+  return reply_text(read_text_file(*base, rel));
 }
 
 Result<std::string> file_write(const AppHandle&, const Args& args) {
@@ -119,9 +118,10 @@ Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(content, args.text("content"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_status(write_text_file(*path, content));
+  auto base = site_folder(*state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+  return reply_status(write_text_file(*base, rel, content));
 }
 
 }  // namespace

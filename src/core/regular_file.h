@@ -22,6 +22,10 @@ inline constexpr const char* kNotRegularFileText = "Keine reguläre Datei";
 // socket or device with kNotRegularFileText; other failures with the system's text.
 Result<UniqueFd> open_regular_file(const std::string& path, int flags, mode_t mode = 0666);
 
+// open_regular_file for the entry `name` of the folder `dir` ("" is the folder itself), never
+// through a link at that name: a link there fails with the system's text.
+Result<UniqueFd> open_regular_at(int dir, const std::string& name, int flags, mode_t mode = 0666);
+
 // The whole contents of the regular file at `path`; errors as above.
 Result<std::string> read_regular_file(const std::string& path);
 

@@ -479,6 +479,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Befehl {name} ist abgebrochen: {err}', 'Command {name} was aborted: {err}'],
   ['Befehl {name} ist abgebrochen', 'Command {name} was aborted'],
   ['Keine reguläre Datei', 'Not a regular file'],
+  ['Verknüpfung führt aus dem Site-Ordner hinaus', 'A link leads out of the site folder'],
   ['Interner Fehler: {err}', 'Internal error: {err}'],
   // Texts of this build's page beyond the list above
   [
