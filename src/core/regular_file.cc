@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -61,6 +62,24 @@ Result<std::string> read_regular_file(const std::string& path) {
   auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return std::move(fd).take_error();
   return read_to_end(fd->get());
+}
+
+Result<std::string> read_bounded_file(const std::string& path, uint64_t max_bytes,
+                                      const std::string& too_large) {
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return std::move(fd).take_error();
+  struct stat st;
+  if (::fstat(fd->get(), &st) != 0) return last_os_error();
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return fail(too_large);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = retry_eintr([&] { return ::read(fd->get(), buf, sizeof buf); });
+    if (n < 0) return last_os_error();
+    if (n == 0) return out;
+    if (out.size() + static_cast<size_t>(n) > max_bytes) return fail(too_large);
+    out.append(buf, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace sk

@@ -450,6 +450,8 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Der Site-Ordner selbst kann nicht gelöscht werden', 'The site folder itself cannot be deleted'],
   ['Sprachpaket ohne «strings»', 'Language pack without «strings»'],
   ['Sprachpaket ohne gültigen «code»', 'Language pack without a valid «code»'],
+  ['Sprachpaket ist zu groß', 'The language pack is too large'],
+  ['Sprachpaket enthält einen zu langen Text', 'The language pack holds a text that is too long'],
   ['«{p}» liegt bereits im Site-Ordner', '«{p}» is already in the site folder'],
   ['«{to}» existiert bereits', '«{to}» already exists'],
   ['«{rel}» kann nicht in sich selbst kopiert werden', '«{rel}» cannot be copied into itself'],
