@@ -475,6 +475,16 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Falsches Passwort oder beschädigte Datei', 'Wrong password or damaged file'],
   ['Keine gültige StageKeeper-Exportdatei', 'Not a valid StageKeeper export file'],
   ['Verschlüsselung fehlgeschlagen', 'Encryption failed'],
+  [
+    'Speicherkosten der Schlüsselableitung zu klein',
+    'The memory cost of the key derivation is too small',
+  ],
+  [
+    'Zeitkosten der Schlüsselableitung zu klein',
+    'The time cost of the key derivation is too small',
+  ],
+  ['Zu wenige Threads für die Schlüsselableitung', 'Too few threads for the key derivation'],
+  ['Zu viele Threads für die Schlüsselableitung', 'Too many threads for the key derivation'],
   // Messages of this build's back end beyond the list above
   ['Ungültige ID', 'Invalid ID'],
   ['Zufallsquelle nicht verfügbar: {err}', 'Random source unavailable: {err}'],
