@@ -1,8 +1,10 @@
 // Hostile content from a server and in a site folder, against the commands a user runs:
 // remote names with "\", ":", drive-like pieces and names no local folder can hold; named
-// pipes, sockets and devices where file contents are read or written; and repositories whose
-// configuration or hooks name a program. Every name lands under exactly its own path or
-// nowhere, nothing waits on a pipe, and no program of the site's runs. Each group prints its
+// pipes, sockets and devices where file contents are read or written (imports and language
+// packs included); folder links that lead out of the site, made by hand or by a git pull; and
+// repositories whose configuration or hooks name a program. Every name lands under exactly
+// its own path or nowhere, nothing outside the site is read, written or trashed through a
+// link, nothing waits on a pipe, and no program of the site's runs. Each group prints its
 // figures on a "[figures]" line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -221,6 +223,51 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
       }
     }
   }
+  // Imports and language packs read the same files as whole files, from outside any site.
+  const fs::path prefix = outer.path() / "wine";
+  fs::create_directories(prefix);
+  const char* old_prefix = std::getenv("WINEPREFIX");
+  const std::string saved_prefix = old_prefix ? old_prefix : "";
+  ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  for (const std::string& rel : odd) {
+    const std::string path = (site_dir / rel).string();
+    auto whole_file = [&](const std::optional<Result<std::string>>& answer,
+                          const std::string& what) {
+      ++tried;
+      if (!answer) {
+        ++hung;
+        ADD_FAILURE() << what << " did not answer";
+      } else if (!answer->ok() && answer->error() == path + ": Keine reguläre Datei") {
+        ++refused;
+      } else {
+        ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
+      }
+    };
+    const std::string path_json = nlohmann::json(path).dump();
+    whole_file(bounded_call(jobs.h, "lang_install", R"({"path":)" + path_json + "}"),
+               "lang_install " + rel);
+    whole_file(
+        bounded_call(jobs.h, "import_sites", R"({"password":"pw","path":)" + path_json + "}"),
+        "import_sites " + rel);
+    fs::remove(prefix / "user.reg");
+    fs::create_symlink(path, prefix / "user.reg");
+    const auto dreamweaver = bounded_call(jobs.h, "import_dreamweaver", "{}");
+    ++tried;
+    if (!dreamweaver) {
+      ++hung;
+      ADD_FAILURE() << "import_dreamweaver " << rel << " did not answer";
+    } else if (!dreamweaver->ok() &&
+               dreamweaver->error() == (prefix / "user.reg").string() + ": Keine reguläre Datei") {
+      ++refused;
+    } else {
+      ADD_FAILURE() << "import_dreamweaver " << rel << " answered "
+                    << (dreamweaver->ok() ? dreamweaver->value() : dreamweaver->error());
+    }
+  }
+  if (old_prefix)
+    ::setenv("WINEPREFIX", saved_prefix.c_str(), 1);
+  else
+    ::unsetenv("WINEPREFIX");
   auto rows = bounded_call(jobs.h, "sync_compare", R"({"siteId":"s","rel":""})");
   ++tried;
   ASSERT_TRUE(rows && rows->ok()) << (rows ? rows->error() : "no answer");
@@ -323,6 +370,7 @@ TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouc
       {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":[],)"
                      R"("deletes":[{"rel":"assets/keep.desktop","side":"local","forget":false}]})"},
       {"upload", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
+      {"upload", R"({"siteId":"s","rels":["assets"]})"},
       {"sync_apply", R"({"siteId":"s","uploads":["assets/keep.desktop"],"downloads":[]})"},
       {"copy_items", R"({"siteId":"s","from":"local","to":"local","dest":"assets",)"
                      R"("items":[{"isDir":false,"rel":"index.html"}]})"},
