@@ -49,6 +49,8 @@ TEST_F(SiteRootTest, LinksAreFollowedWhileTheyStayInsideAndRefusedWhenTheyLeave)
        "inside"},
       {"climbs and comes back down inside", "deep-up", "real/deep/..", "deep-up/a.txt", "inside"},
       {"a chain of two inside links", "chain", "near", "chain/a.txt", "inside"},
+      {"absolute, up and down again to a relative one (all by the walk)", "abs-chain",
+       "@/real/deep/../../near", "abs-chain/a.txt", "inside"},
       {"the last piece itself, inside", "a-link.txt", "real/a.txt", "a-link.txt", "inside"},
       {"relative, out", "up", "../out", "up/a.txt", "out"},
       {"absolute, out", "abs-out", "@/../out", "abs-out/a.txt", "out"},
