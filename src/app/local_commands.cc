@@ -21,6 +21,16 @@ Result<std::string> site_folder(const BackendState& state, const std::string& si
   return std::move(site->localPath);
 }
 
+// The site folder of `site_id`, when `texts` (the rels of the call) hold no NUL either. The
+// rels stay relative: the local functions find them beneath the folder.
+Result<std::string> site_folder_for(const BackendState& state, const std::string& site_id,
+                                    const std::vector<std::string>& texts) {
+  auto base = site_folder(state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul_in(texts); !st) return std::move(st).take_error();
+  return base;
+}
+
 // The joined local path of `rel` in the folder of `site_id`.
 Result<std::string> site_item(const BackendState& state, const std::string& site_id,
                               const std::string& rel) {
@@ -60,9 +70,8 @@ Result<std::string> local_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(from, args.text("from"));
   SK_TRY_ARG(to, args.text("to"));
-  auto base = site_folder(*state, site_id);
+  auto base = site_folder_for(*state, site_id, {to, from});
   if (!base) return base;
-  if (auto st = check_no_nul_in({to, from}); !st) return std::move(st).take_error();
   return reply_status(rename_local_item(*base, from, to));
 }
 
@@ -70,9 +79,8 @@ Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto base = site_folder(*state, site_id);
+  auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   return reply_status(make_local_dir(*base, rel));
 }
 
@@ -107,9 +115,8 @@ Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto base = site_folder(*state, site_id);
+  auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   return reply_text(read_text_file(*base, rel));
 }
 
@@ -118,9 +125,8 @@ Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(content, args.text("content"));
-  auto base = site_folder(*state, site_id);
+  auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   return reply_status(write_text_file(*base, rel, content));
 }
 
