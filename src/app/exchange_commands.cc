@@ -5,6 +5,7 @@
 #include "app/site_store.h"
 #include "core/file_read.h"
 #include "core/mutex.h"
+#include "core/unicode.h"
 #include "exchange/dreamweaver_import.h"
 #include "exchange/export_file.h"
 #include "exchange/folder_import.h"
@@ -62,8 +63,9 @@ Result<std::string> import_sites(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(path, args.text("path"));
   SK_TRY_ARG(password, args.text("password"));
-  auto text = read_utf8_file(path);
+  auto text = read_import_file(path);
   if (!text) return std::move(text).take_error();
+  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
   auto outcome = merge_file(*state, *text, password);
   wipe_secret(password);
   if (!outcome) return std::move(outcome).take_error();
@@ -74,30 +76,38 @@ Result<std::string> import_sites(const AppHandle&, const Args& args) {
   return import_result_json(outcome->counts);
 }
 
+// Runs as a task. The registry is read and its definitions gathered with no lock held; only
+// the merge, which looks each folder up once, holds the site-list lock.
 Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
+  const auto prefix = wine_prefix_folder();
+  auto registry = Registry::read(prefix / "user.reg");
+  if (!registry) return std::move(registry).take_error();
+  uint64_t refused = 0;
+  const std::vector<Site> candidates = dreamweaver_candidates(*registry, prefix, &refused);
   ImportResult result;
   {
     MutexLock lock(state->sites->lock);
-    const auto prefix = wine_prefix_folder();
-    const Registry registry = Registry::load(prefix / "user.reg");
-    result =
-        merge_dreamweaver_candidates(state->sites->sites, dreamweaver_candidates(registry, prefix));
+    result = merge_dreamweaver_candidates(state->sites->sites, candidates);
   }
+  result.skipped += refused;
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return import_result_json(result);
 }
 
+// Runs as a task. The folder is listed with no lock held; the merge holds the site-list lock.
 Result<std::string> import_folders(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(root, args.text("root"));
-  Result<ImportResult> result = [&] {
+  auto names = plain_subfolders(root);
+  if (!names) return std::move(names).take_error();
+  ImportResult result;
+  {
     MutexLock lock(state->sites->lock);
-    return import_folders_into(state->sites->sites, root);
-  }();
-  if (!result) return std::move(result).take_error();
+    result = add_folder_sites(state->sites->sites, root, *names);
+  }
   if (auto st = save_sites(*state); !st) return std::move(st).take_error();
-  return import_result_json(*result);
+  return import_result_json(result);
 }
 
 }  // namespace
@@ -105,8 +115,8 @@ Result<std::string> import_folders(const AppHandle&, const Args& args) {
 void add_exchange_commands(CommandTable& table) {
   table.push_back({"export_sites", RunsOn::Task, export_sites});
   table.push_back({"import_sites", RunsOn::Task, import_sites});
-  table.push_back({"import_dreamweaver", RunsOn::MainThread, import_dreamweaver});
-  table.push_back({"import_folders", RunsOn::MainThread, import_folders});
+  table.push_back({"import_dreamweaver", RunsOn::Task, import_dreamweaver});
+  table.push_back({"import_folders", RunsOn::Task, import_folders});
 }
 
 }  // namespace sk

@@ -4,17 +4,26 @@
 #include <set>
 #include <system_error>
 
+#include "core/debug_log.h"
 #include "core/file_read.h"
 #include "core/file_write.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/os_error.h"
+#include "core/regular_file.h"
 #include "core/unicode.h"
 
 namespace sk {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A pack's file and each of its texts may be at most this large; the built-in table is far
+// smaller, and the page's translation work grows with the texts it holds.
+constexpr uint64_t kMaxPackBytes = uint64_t(4) << 20;
+constexpr size_t kMaxPackTextBytes = 4096;
+constexpr const char* kPackTooLargeText = "Sprachpaket ist zu groß";
+constexpr const char* kPackTextTooLongText = "Sprachpaket enthält einen zu langen Text";
 
 fs::path lang_dir(const BackendState& state) {
   return state.data_dir / "lang";
@@ -28,9 +37,23 @@ bool has_json_extension(const std::string& name) {
   return name.compare(dot + 1, std::string::npos, "json") == 0;
 }
 
-// A listed pack: an object whose "code" is a text and whose "strings" is an object.
+// Every key and text of `strings` within kMaxPackTextBytes.
+Status check_text_sizes(const nlohmann::json& strings) {
+  for (const auto& [key, text] : strings.items()) {
+    const bool long_text =
+        text.is_string() && text.get_ref<const std::string&>().size() > kMaxPackTextBytes;
+    if (key.size() > kMaxPackTextBytes || long_text) return fail(kPackTextTooLongText);
+  }
+  return {};
+}
+
+// A listed pack: an object whose "code" is a text and whose "strings" is an object. One that
+// exceeds the bounds is passed over with a line in the log, so the page keeps its built-in
+// language instead.
 std::optional<nlohmann::json> read_listed_pack(const fs::path& path) {
-  auto text = read_file(path);
+  auto text = read_bounded_file(path.string(), kMaxPackBytes, kPackTooLargeText);
+  if (!text && text.error() == kPackTooLargeText)
+    debug_log([&] { return "language pack " + path.string() + " passed over: " + text.error(); });
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   auto value = parse_json(*text);
   if (!value || !value->is_object()) return std::nullopt;
@@ -38,6 +61,10 @@ std::optional<nlohmann::json> read_listed_pack(const fs::path& path) {
   auto strings = value->find("strings");
   if (code == value->end() || !code->is_string()) return std::nullopt;
   if (strings == value->end() || !strings->is_object()) return std::nullopt;
+  if (auto sizes = check_text_sizes(*strings); !sizes) {
+    debug_log([&] { return "language pack " + path.string() + " passed over: " + sizes.error(); });
+    return std::nullopt;
+  }
   return std::move(*value);
 }
 
@@ -79,14 +106,17 @@ Result<std::string> check_pack(const nlohmann::json& value) {
     return fail("Sprachpaket ohne gültigen «code»");
   auto strings = value.find("strings");
   if (strings == value.end() || !strings->is_object()) return fail("Sprachpaket ohne «strings»");
+  if (auto sizes = check_text_sizes(*strings); !sizes) return std::move(sizes).take_error();
   return code->get<std::string>();
 }
 
 Result<std::string> lang_install(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(path, args.text("path"));
-  auto text = read_utf8_file(path);
+  auto text = read_bounded_file(path, kMaxPackBytes, kPackTooLargeText);
+  if (!text && text.error() != kPackTooLargeText) return fail(path + ": " + text.error());
   if (!text) return text;
+  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
   auto value = parse_json(*text);
   if (!value) return fail("Ungültiges JSON: " + value.error());
   auto code = check_pack(*value);

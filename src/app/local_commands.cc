@@ -21,6 +21,16 @@ Result<std::string> site_folder(const BackendState& state, const std::string& si
   return std::move(site->localPath);
 }
 
+// The site folder of `site_id`, when `texts` (the rels of the call) hold no NUL either. The
+// rels stay relative: the local functions find them beneath the folder.
+Result<std::string> site_folder_for(const BackendState& state, const std::string& site_id,
+                                    const std::vector<std::string>& texts) {
+  auto base = site_folder(state, site_id);
+  if (!base) return base;
+  if (auto st = check_no_nul_in(texts); !st) return std::move(st).take_error();
+  return base;
+}
+
 // The joined local path of `rel` in the folder of `site_id`.
 Result<std::string> site_item(const BackendState& state, const std::string& site_id,
                               const std::string& rel) {
@@ -48,13 +58,11 @@ Result<std::string> local_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(rels, args.text_list("rels"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
-  std::vector<std::string> paths;
   for (const std::string& rel : rels) {
     if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
     if (names_site_folder(rel)) return fail(kSiteFolderDeleteText);
-    paths.push_back(safe_local_join(*base, rel));
   }
-  return reply_status(move_to_trash(paths));
+  return reply_status(move_site_items_to_trash(*base, rels));
 }
 
 Result<std::string> local_rename(const AppHandle&, const Args& args) {
@@ -62,20 +70,18 @@ Result<std::string> local_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(from, args.text("from"));
   SK_TRY_ARG(to, args.text("to"));
-  auto to_path = site_item(*state, site_id, to);
-  if (!to_path) return to_path;
-  auto from_path = site_item(*state, site_id, from);
-  if (!from_path) return from_path;
-  return reply_status(rename_local_item(*from_path, *to_path, to));
+  auto base = site_folder_for(*state, site_id, {to, from});
+  if (!base) return base;
+  return reply_status(rename_local_item(*base, from, to));
 }
 
 Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_status(make_local_dir(*path));
+  auto base = site_folder_for(*state, site_id, {rel});
+  if (!base) return base;
+  return reply_status(make_local_dir(*base, rel));
 }
 
 Result<std::string> local_path(const AppHandle&, const Args& args) {
@@ -109,9 +115,9 @@ Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_text(read_text_file(*path));
+  auto base = site_folder_for(*state, site_id, {rel});
+  if (!base) return base;
+  return reply_text(read_text_file(*base, rel));
 }
 
 Result<std::string> file_write(const AppHandle&, const Args& args) {
@@ -119,9 +125,9 @@ Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(content, args.text("content"));
-  auto path = site_item(*state, site_id, rel);
-  if (!path) return path;
-  return reply_status(write_text_file(*path, content));
+  auto base = site_folder_for(*state, site_id, {rel});
+  if (!base) return base;
+  return reply_status(write_text_file(*base, rel, content));
 }
 
 }  // namespace

@@ -61,6 +61,28 @@ Result<TempFile> create_temp_beside(const std::filesystem::path& target, std::st
   }
 }
 
+Result<UniqueFd> create_new_file_at(int dir, const std::string& name, mode_t mode) {
+  if (has_nul(name) || name.empty()) return os_error(EINVAL);
+  UniqueFd fd(retry_eintr([&] {
+    return ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }));
+  if (!fd.valid()) return last_os_error();
+  return fd;
+}
+
+Result<TempFileAt> create_temp_at(int dir, const std::string& target_name, std::string_view suffix,
+                                  mode_t mode) {
+  if (has_nul(target_name) || target_name.empty()) return os_error(EINVAL);
+  const std::string name = target_name.substr(0, kTempNameKeep);
+  for (int attempt = 0;; ++attempt) {
+    std::string temp = "." + name + "." + random_hex() + std::string(suffix);
+    auto fd = create_new_file_at(dir, temp, mode);
+    if (fd) return TempFileAt{std::move(temp), std::move(*fd)};
+    const bool taken = fd.error() == os_error_text(EEXIST);
+    if (!taken || attempt + 1 == kTempNameTries) return std::move(fd).take_error();
+  }
+}
+
 bool is_temp_name(std::string_view name, std::string_view suffix) {
   const size_t tail = 1 + kTempRandomDigits + suffix.size();  // ".<hex><suffix>"
   if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(suffix)) return false;

@@ -44,6 +44,19 @@ struct TempFile {
 Result<TempFile> create_temp_beside(const std::filesystem::path& target, std::string_view suffix,
                                     mode_t mode);
 
+// create_new_file for the entry `name` of the folder `dir`.
+Result<UniqueFd> create_new_file_at(int dir, const std::string& name, mode_t mode);
+
+// A temporary file being written in a folder held open, and its name there.
+struct TempFileAt {
+  std::string name;
+  UniqueFd fd;
+};
+
+// create_temp_beside for `target_name` in the folder `dir`.
+Result<TempFileAt> create_temp_at(int dir, const std::string& target_name, std::string_view suffix,
+                                  mode_t mode);
+
 // True when `name` is one that create_temp_beside gives with `suffix`.
 bool is_temp_name(std::string_view name, std::string_view suffix);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/debug_log.h"
 
@@ -13,5 +14,9 @@ namespace sk {
 // placed at the caller. Keeps errno as it was, so callers may take the step's error after it.
 void remove_leftover_file(const std::filesystem::path& path,
                           CodePlace where = CodePlace::here()) noexcept;
+
+// remove_leftover_file for the entry `name` of the folder `dir`.
+void remove_leftover_at(int dir, const std::string& name,
+                        CodePlace where = CodePlace::here()) noexcept;
 
 }  // namespace sk

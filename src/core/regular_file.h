@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/result.h"
@@ -22,7 +23,16 @@ inline constexpr const char* kNotRegularFileText = "Keine reguläre Datei";
 // socket or device with kNotRegularFileText; other failures with the system's text.
 Result<UniqueFd> open_regular_file(const std::string& path, int flags, mode_t mode = 0666);
 
+// open_regular_file for the entry `name` of the folder `dir` ("" is the folder itself), never
+// through a link at that name: a link there fails with the system's text.
+Result<UniqueFd> open_regular_at(int dir, const std::string& name, int flags, mode_t mode = 0666);
+
 // The whole contents of the regular file at `path`; errors as above.
 Result<std::string> read_regular_file(const std::string& path);
+
+// read_regular_file for a file of at most `max_bytes`: a larger one (by its size, or by what
+// it holds when it grows while it is read) fails with `too_large` before more is read.
+Result<std::string> read_bounded_file(const std::string& path, uint64_t max_bytes,
+                                      const std::string& too_large);
 
 }  // namespace sk

@@ -115,10 +115,11 @@ HostPort split_host_port(std::string_view text) {
 }
 
 std::vector<Site> dreamweaver_candidates(const Registry& registry,
-                                         const std::filesystem::path& prefix) {
+                                         const std::filesystem::path& prefix, uint64_t* refused) {
   std::vector<Site> out;
   const RegistryKey* common = open_registry_key(registry.root(), "Software\\Adobe\\Common");
   if (!common) return out;
+  SiteFolderIndex seen(out);
   for (const std::string& version : registry_subkey_names(*common)) {
     const RegistryKey* sites = open_registry_key(*common, version + "\\Sites");
     if (!sites) continue;
@@ -126,8 +127,14 @@ std::vector<Site> dreamweaver_candidates(const Registry& registry,
       const RegistryKey* def = open_registry_key(*sites, name);
       if (!def) continue;
       std::string folder = definition_folder(*def, prefix);
-      if (folder.empty() || find_site_index_by_path(out, folder)) continue;
-      out.push_back(candidate(*def, std::move(folder)));
+      if (folder.empty() || seen.find(folder)) continue;
+      Site site = candidate(*def, std::move(folder));
+      if (!has_usable_values(site)) {
+        if (refused) ++*refused;
+        continue;
+      }
+      seen.add(site.localPath, out.size());
+      out.push_back(std::move(site));
     }
   }
   return out;
@@ -136,9 +143,11 @@ std::vector<Site> dreamweaver_candidates(const Registry& registry,
 ImportResult merge_dreamweaver_candidates(std::vector<Site>& sites,
                                           const std::vector<Site>& candidates) {
   ImportResult result;
+  SiteFolderIndex folders(sites);
   for (const Site& c : candidates) {
-    auto target = find_site_index_by_path(sites, c.localPath);
+    auto target = folders.find(c.localPath);
     if (!target) {
+      folders.add(c.localPath, sites.size());
       sites.push_back(c);
       ++result.added;
     } else if (complete_site(sites[*target], c)) {

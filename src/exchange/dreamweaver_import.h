@@ -34,11 +34,14 @@ HostPort split_host_port(std::string_view text);
 std::string wine_drive_to_linux(const std::filesystem::path& prefix, const std::string& path);
 
 // The candidates of all definitions below "Software\Adobe\Common\<version>\Sites", in
-// enumeration order; the first definition of a folder wins.
+// enumeration order; the first definition of a folder wins. A definition whose host, user or
+// a path holds a control character is passed over and counted in `refused`. Each folder is
+// looked up once, so the time grows with the number of definitions alone.
 std::vector<Site> dreamweaver_candidates(const Registry& registry,
-                                         const std::filesystem::path& prefix);
+                                         const std::filesystem::path& prefix,
+                                         uint64_t* refused = nullptr);
 
-// Merges the candidates in order and sorts the list.
+// Merges the candidates in order (each folder looked up once) and sorts the list.
 ImportResult merge_dreamweaver_candidates(std::vector<Site>& sites,
                                           const std::vector<Site>& candidates);
 

@@ -19,13 +19,13 @@ CipherContext new_context() {
   return CipherContext(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
 }
 
-// Argon2's own refusals of the costs, in the order it checks them.
+// Argon2's own refusals of the costs, in the order it checks them, in the import's language.
 Status check_costs(const ExportKdf& kdf) {
   if (kdf.m_cost < 8 || uint64_t{kdf.m_cost} < 8 * uint64_t{kdf.p_cost})
-    return fail("memory cost is too small");
-  if (kdf.t_cost == 0) return fail("time cost is too small");
-  if (kdf.p_cost == 0) return fail("not enough threads");
-  if (kdf.p_cost >= (uint32_t{1} << 24)) return fail("too many threads");
+    return fail(kMemoryCostTooSmall);
+  if (kdf.t_cost == 0) return fail(kTimeCostTooSmall);
+  if (kdf.p_cost == 0) return fail(kTooFewThreads);
+  if (kdf.p_cost >= (uint32_t{1} << 24)) return fail(kTooManyThreads);
   return {};
 }
 

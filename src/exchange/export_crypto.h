@@ -54,10 +54,16 @@ class ExportKey {
   std::array<uint8_t, kExportKeySize> bytes_{};
 };
 
-// Decodes the salt ("Exportdatei beschädigt"), checks the costs with Argon2's own texts
-// ("memory cost is too small", "time cost is too small", "not enough threads", "too many
-// threads", "salt is too short", "password is too long", "salt is too long"), refuses costs
-// above our bounds ("Exportdatei beschädigt") and derives the key.
+// Argon2's refusals of a file's costs, in the order it checks them.
+inline constexpr const char* kMemoryCostTooSmall = "Speicherkosten der Schlüsselableitung zu klein";
+inline constexpr const char* kTimeCostTooSmall = "Zeitkosten der Schlüsselableitung zu klein";
+inline constexpr const char* kTooFewThreads = "Zu wenige Threads für die Schlüsselableitung";
+inline constexpr const char* kTooManyThreads = "Zu viele Threads für die Schlüsselableitung";
+
+// Decodes the salt ("Exportdatei beschädigt"), checks the costs (kMemoryCostTooSmall,
+// kTimeCostTooSmall, kTooFewThreads, kTooManyThreads), then with Argon2's own texts the salt
+// and password ("salt is too short", "password is too long", "salt is too long"), refuses
+// costs above our bounds ("Exportdatei beschädigt") and derives the key.
 Result<ExportKey> derive_export_key(std::string_view password, const ExportKdf& kdf);
 
 // Ciphertext followed by the tag. "Verschlüsselung fehlgeschlagen" for a payload above

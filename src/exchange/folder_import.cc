@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
 
 #include "core/dir_stream.h"
 #include "core/os_error.h"
@@ -25,13 +27,13 @@ bool is_plain_folder(DIR* dir, const dirent& entry) {
   return S_ISDIR(st.st_mode);
 }
 
-// True when a site's folder is `folder` or lies inside it (both normalised).
-bool covered(const std::vector<Site>& sites, const std::string& folder) {
+// True when a site's folder is `folder` or lies inside it (both normalised); `folders` holds
+// the sites' normalised folders in order, so each look-up is one search.
+bool covered(const std::set<std::string>& folders, const std::string& folder) {
+  if (folders.contains(folder)) return true;
   const std::string inside = folder + "\\";
-  return std::any_of(sites.begin(), sites.end(), [&](const Site& s) {
-    const std::string path = normalize_local_path(s.localPath);
-    return path == folder || path.starts_with(inside);
-  });
+  auto it = folders.lower_bound(inside);
+  return it != folders.end() && it->starts_with(inside);
 }
 
 Site folder_site(const std::string& name, std::string path) {
@@ -50,8 +52,15 @@ Site folder_site(const std::string& name, std::string path) {
 
 Result<std::vector<std::string>> plain_subfolders(const std::string& root) {
   if (has_nul(root)) return fail(root + ": " + invalid_argument_text());
-  DirStream dir(opendir(root.c_str()));
-  if (!dir) return fail(root + ": " + os_error_text(errno));
+  // Only ever a folder: a named pipe or device is refused by the open itself, without waiting.
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(root + ": " + os_error_text(errno));
+  DirStream dir(::fdopendir(fd));
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    return fail(root + ": " + os_error_text(error));
+  }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
@@ -65,16 +74,25 @@ Result<std::vector<std::string>> plain_subfolders(const std::string& root) {
 Result<ImportResult> import_folders_into(std::vector<Site>& sites, const std::string& root) {
   auto names = plain_subfolders(root);
   if (!names) return std::move(names).take_error();
+  return add_folder_sites(sites, root, *names);
+}
+
+ImportResult add_folder_sites(std::vector<Site>& sites, const std::string& root,
+                              const std::vector<std::string>& names) {
   ImportResult result;
+  std::set<std::string> folders;
+  for (const Site& s : sites) folders.insert(normalize_local_path(s.localPath));
   const std::string prefix = root.ends_with('/') ? root : root + "/";
-  for (const std::string& name : *names) {
+  for (const std::string& name : names) {
     if (name.starts_with('.') || name.starts_with('_')) continue;
     std::string path = prefix + name;
-    if (covered(sites, normalize_local_path(path))) {
+    Site site = folder_site(name, std::move(path));
+    if (!has_usable_values(site) || covered(folders, normalize_local_path(site.localPath))) {
       ++result.skipped;
       continue;
     }
-    sites.push_back(folder_site(name, std::move(path)));
+    folders.insert(normalize_local_path(site.localPath));
+    sites.push_back(std::move(site));
     ++result.added;
   }
   sort_sites(sites);

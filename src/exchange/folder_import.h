@@ -22,4 +22,9 @@ Result<std::vector<std::string>> plain_subfolders(const std::string& root);
 // "skipped" counts the folders already covered. On a listing error the list is unchanged.
 Result<ImportResult> import_folders_into(std::vector<Site>& sites, const std::string& root);
 
+// The merge of import_folders_into for the subfolder `names` of `root`, already listed. A
+// folder whose name holds a control character is counted skipped. Each folder is one look-up.
+ImportResult add_folder_sites(std::vector<Site>& sites, const std::string& root,
+                              const std::vector<std::string>& names);
+
 }  // namespace sk

@@ -67,6 +67,10 @@ MergeOutcome merge_export_sites(std::vector<Site>& sites, const ExportPayload& p
                                 CredentialStore& store) {
   MergeOutcome out;
   for (const ExportSite& entry : payload.sites) {
+    if (!has_usable_values(entry.site)) {
+      ++out.counts.skipped;
+      continue;
+    }
     Site record = clone_site(entry.site);
     std::optional<size_t> target;
     if (names_a_credential(record.id)) {

@@ -3,9 +3,50 @@
 #include <algorithm>
 
 #include "core/json_writer.h"
+#include "core/regular_file.h"
 #include "core/unicode.h"
 
 namespace sk {
+
+Result<std::string> read_import_file(const std::string& path) {
+  auto text = read_bounded_file(path, kMaxImportFileBytes, kImportFileTooLargeText);
+  if (!text && text.error() != kImportFileTooLargeText) return fail(path + ": " + text.error());
+  return text;
+}
+
+namespace {
+
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+}  // namespace
+
+bool has_usable_values(const Site& site) {
+  for (const std::string* value : {&site.host, &site.user, &site.localPath, &site.remotePath})
+    if (has_control_character(*value)) return false;
+  return true;
+}
+
+SiteFolderIndex::SiteFolderIndex(const std::vector<Site>& sites) {
+  for (size_t i = 0; i < sites.size(); ++i) add(sites[i].localPath, i);
+}
+
+std::optional<size_t> SiteFolderIndex::find(std::string_view path) const {
+  const std::string wanted = normalize_local_path(path);
+  if (wanted.empty()) return std::nullopt;
+  auto it = index_.find(wanted);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SiteFolderIndex::add(std::string_view path, size_t index) {
+  std::string key = normalize_local_path(path);
+  if (!key.empty()) index_.emplace(std::move(key), index);
+}
 
 std::string import_result_json(const ImportResult& r) {
   JsonWriter out;

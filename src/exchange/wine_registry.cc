@@ -3,11 +3,15 @@
 // hex[(n)]:xx,xx,... whose lines may continue after a trailing "\".
 #include "exchange/wine_registry.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 
 #include "core/file_write.h"
 #include "core/hex.h"
 #include "core/unicode.h"
+#include "exchange/import_result.h"
 #include "exchange/utf16.h"
 
 namespace sk {
@@ -211,10 +215,17 @@ Registry Registry::parse(std::string_view text) {
   return registry;
 }
 
-Registry Registry::load(const std::filesystem::path& file) {
-  auto text = read_file(file);
-  if (!text) return Registry();
+Result<Registry> Registry::read(const std::filesystem::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return Registry();
+  auto text = read_import_file(file.string());
+  if (!text) return std::move(text).take_error();
   return parse(*text);
+}
+
+Registry Registry::load(const std::filesystem::path& file) {
+  auto registry = read(file);
+  return registry ? std::move(*registry) : Registry();
 }
 
 }  // namespace sk

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 namespace sk {
 
 // Registry value types as Windows numbers them.
@@ -45,7 +47,10 @@ class Registry {
 
   // Reads the text of a "user.reg" file. Lines it cannot read are passed over, as Wine does.
   static Registry parse(std::string_view text);
-  // Reads the file; a missing or unreadable file gives an empty registry.
+  // Reads the file through read_import_file: a missing file gives an empty registry; one that
+  // is not a regular file or is larger than an import file may be fails with that error.
+  static Result<Registry> read(const std::filesystem::path& file);
+  // read, with every failure an empty registry.
   static Registry load(const std::filesystem::path& file);
 
   // HKEY_CURRENT_USER.

@@ -18,6 +18,7 @@
 #include "jobs/remote_collect.h"
 #include "local/local_list.h"
 #include "local/local_path.h"
+#include "local/site_root.h"
 
 namespace sk {
 namespace {
@@ -89,9 +90,11 @@ Status make_target_folder(Planner& p, const std::string& target) {
   const Site& site = p.job.site;
   if (p.job.control->is_cancelled()) return {};
   if (!p.request.to_remote) {
-    auto folder = exact_local_join(site.localPath, target);
-    if (!folder) return std::move(folder).take_error();
-    return create_dir_all(*folder);
+    if (auto exact = exact_local_join(site.localPath, target); !exact)
+      return std::move(exact).take_error();
+    auto root = SiteRoot::open_or_create(site.localPath);
+    if (!root) return std::move(root).take_error();
+    return make_dirs_beneath(*root, target);
   }
   Status ignored = with_pooled_conn(
       *p.job.state.pools, *p.job.state.secrets, site, false,

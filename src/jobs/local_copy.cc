@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "core/file_write.h"
 #include "core/leftover_file.h"
 #include "core/os_error.h"
-#include "core/regular_file.h"
+#include "core/slash_path.h"
 #include "core/unique_fd.h"
 #include "jobs/transfer.h"
 
@@ -49,28 +48,28 @@ Result<uint64_t> write_copy(int from, const struct stat& st, UniqueFd& to) {
 
 }  // namespace
 
-Status local_task(JobControl& control, const std::string& source, const std::string& target) {
-  if (has_nul(source) || has_nul(target)) return fail(invalid_argument_text());
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  if (ec) return fail(os_error_text(ec.value()));
-  auto opened = open_regular_file(source, O_RDONLY);
-  if (!opened) return std::move(opened).take_error();
-  UniqueFd from = std::move(opened).value();
+Status local_task(JobControl& control, int source, const SiteRoot& root,
+                  const std::string& target_rel) {
+  if (has_nul(target_rel)) return fail(invalid_argument_text());
   struct stat st;
-  if (::fstat(from.get(), &st) != 0) return last_os_error();
+  if (::fstat(source, &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
-  auto temp = create_temp_beside(target, kPartialSuffix, 0600);
+  if (auto made = make_dirs_beneath(root, before_last_piece(trim_slashes(target_rel))); !made)
+    return made;
+  auto target = find_site_item(root, target_rel, LastLink::Keep);
+  if (!target) return std::move(target).take_error();
+  if (target->name.empty()) return fail(os_error_text(EISDIR));
+  const int dir = target->dir.get();
+  auto temp = create_temp_at(dir, target->name, kPartialSuffix, 0600);
   if (!temp) return std::move(temp).take_error();
-  const std::string partial = temp->path.string();
-  auto copied = write_copy(from.get(), st, temp->fd);
+  auto copied = write_copy(source, st, temp->fd);
   if (!copied) {
-    remove_leftover_file(partial);
+    remove_leftover_at(dir, temp->name);
     return std::move(copied).take_error();
   }
-  if (::rename(partial.c_str(), target.c_str()) != 0) {
+  if (::renameat(dir, temp->name.c_str(), dir, target->name.c_str()) != 0) {
     Error error = last_os_error();
-    remove_leftover_file(partial);
+    remove_leftover_at(dir, temp->name);
     return error;
   }
   control.add_bytes(*copied);

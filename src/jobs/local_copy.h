@@ -8,11 +8,15 @@
 
 #include "core/result.h"
 #include "jobs/job_control.h"
+#include "local/site_root.h"
 
 namespace sk {
 
-// Copies `source` (links followed) to `target`, replacing it, and adds the bytes copied to the
-// job's byte count at once. Errors are the system's text.
-Status local_task(JobControl& control, const std::string& source, const std::string& target);
+// Copies the open file `source` to `target_rel` beneath the site folder `root`, replacing it
+// (a link at that name as the link), and adds the bytes copied to the job's byte count at
+// once. A link on the way that leads out of the site fails with outside_site_error; other
+// errors are the system's text.
+Status local_task(JobControl& control, int source, const SiteRoot& root,
+                  const std::string& target_rel);
 
 }  // namespace sk

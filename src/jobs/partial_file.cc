@@ -21,6 +21,16 @@ Result<UniqueFd> create_partial_file(const std::string& path) {
   return create_new_file(path, 0666);
 }
 
+Result<UniqueFd> create_partial_file_at(int dir, const std::string& name) {
+  if (has_nul(name) || name.empty()) return fail(invalid_argument_text());
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return last_os_error();
+  }
+  return create_new_file_at(dir, name, 0666);
+}
+
 void reserve_ahead(DiskReservation& r, uint64_t written) {
   if (written < r.reserved || r.reserved >= r.limit) return;
   constexpr uint64_t kMaxOffset = uint64_t(std::numeric_limits<off_t>::max());

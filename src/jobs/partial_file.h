@@ -17,6 +17,9 @@ namespace sk {
 // with "File exists". The error is the system's text.
 Result<UniqueFd> create_partial_file(const std::string& path);
 
+// create_partial_file for the entry `name` of the folder `dir`.
+Result<UniqueFd> create_partial_file_at(int dir, const std::string& name);
+
 // Disk reserved for a file that is written from its start.
 struct DiskReservation {
   int fd = -1;            // not owned; the file being written

@@ -1,6 +1,11 @@
 #include "jobs/task_runner.h"
 
+#include <fcntl.h>
+
 #include "core/mutex.h"
+#include "core/os_error.h"
+#include "core/regular_file.h"
+#include "core/slash_path.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
 #include "jobs/copy_work.h"
@@ -8,6 +13,7 @@
 #include "jobs/local_copy.h"
 #include "jobs/transfer.h"
 #include "local/local_path.h"
+#include "local/site_root.h"
 #include "local/trash.h"
 
 namespace sk {
@@ -17,10 +23,6 @@ using Kind = JobTask::Kind;
 
 std::string remote_path_of(const PooledConn& conn, const Site& site, const std::string& rel) {
   return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
-}
-
-std::string local_path_of(const Site& site, const std::string& rel) {
-  return safe_local_join(site.localPath, rel);
 }
 
 // Asks for the missing remote parent folders of `rel`, each at most once in this job, and
@@ -49,11 +51,26 @@ std::optional<uint64_t> expected_size(const JobTask& task) {
   return task.entry->size;
 }
 
+// The download's target beneath the site folder, with the folders on the way made.
+Result<SiteItem> download_target(const Site& site, const std::string& rel) {
+  if (auto exact = exact_local_join(site.localPath, rel); !exact)
+    return std::move(exact).take_error();
+  auto root = SiteRoot::open_or_create(site.localPath);
+  if (!root) return std::move(root).take_error();
+  if (auto made = make_dirs_beneath(*root, before_last_piece(trim_slashes(rel))); !made)
+    return std::move(made).take_error();
+  return find_site_item(*root, rel, LastLink::Keep);
+}
+
 Result<TaskDone> download(JobContext& job, const JobTask& task) {
-  auto target = exact_local_join(job.site.localPath, task.target);
-  if (!target) return std::move(target).take_error();
+  auto target = download_target(job.site, task.target);
+  // A link on the way out of the site fails at once; nothing is fetched for it.
+  if (!target &&
+      (is_outside_site_error(target.error()) || target.error() == invalid_argument_text()))
+    return std::move(target).take_error();
   TaskDone done;
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
+    if (!target) return connection_error(target.error());
     auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
                              *job.control, expected_size(task));
     if (!got.ok()) return std::move(got).take_error();
@@ -86,13 +103,24 @@ Result<TaskDone> local_done(Status outcome) {
   return TaskDone{};
 }
 
+// A file of the site folder, found beneath it, or a path given whole (a dropped item).
+Result<UniqueFd> open_source(const Site& site, const JobTask& task) {
+  const bool in_site = task.kind == Kind::Upload || task.kind == Kind::CopyLocal;
+  if (!in_site) return open_regular_file(task.source, O_RDONLY);
+  auto root = SiteRoot::open(site.localPath);
+  if (!root) return std::move(root).take_error();
+  return open_site_file(*root, task.source, O_RDONLY);
+}
+
 // Into the site folder under exactly the target's own path.
 Result<TaskDone> copy_local(JobContext& job, const JobTask& task) {
-  auto target = exact_local_join(job.site.localPath, task.target);
-  if (!target) return std::move(target).take_error();
-  const std::string source =
-      task.kind == Kind::CopyPath ? task.source : local_path_of(job.site, task.source);
-  return local_done(local_task(*job.control, source, *target));
+  if (auto exact = exact_local_join(job.site.localPath, task.target); !exact)
+    return std::move(exact).take_error();
+  auto root = SiteRoot::open_or_create(job.site.localPath);
+  if (!root) return std::move(root).take_error();
+  auto source = open_source(job.site, task);
+  if (!source) return std::move(source).take_error();
+  return local_done(local_task(*job.control, source->get(), *root, task.target));
 }
 
 Result<TaskDone> delete_remote(JobContext& job, const JobTask& task) {
@@ -109,13 +137,18 @@ bool touches_site_folder(Kind kind) {
 
 }  // namespace
 
-Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_path,
-                                   const std::string& remote_rel) {
+Result<TaskDone> upload_with_retry(JobContext& job, const JobTask& task) {
+  // A site file behind a link that leads out fails at once, without a connection.
+  if (auto first = open_source(job.site, task); !first && is_outside_site_error(first.error()))
+    return std::move(first).take_error();
+  const std::string& remote_rel = task.target;
   TaskDone done;
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
     make_parents_once(job, conn, remote_rel);
-    auto sent =
-        upload_file(conn, remote_path_of(conn, job.site, remote_rel), local_path, *job.control);
+    auto source = open_source(job.site, task);
+    if (!source) return connection_error(source.error());
+    auto sent = upload_open_file(conn, remote_path_of(conn, job.site, remote_rel), source->get(),
+                                 *job.control);
     if (!sent.ok()) return std::move(sent).take_error();
     done.stamp = sent->unchanged;
     return {};
@@ -132,9 +165,8 @@ Result<TaskDone> run_task(JobContext& job, const JobTask& task) {
   }
   switch (task.kind) {
     case Kind::Upload:
-      return upload_with_retry(job, local_path_of(job.site, task.source), task.target);
     case Kind::UploadPath:
-      return upload_with_retry(job, task.source, task.target);
+      return upload_with_retry(job, task);
     case Kind::Download:
       return download(job, task);
     case Kind::CopyRemote:
@@ -146,9 +178,9 @@ Result<TaskDone> run_task(JobContext& job, const JobTask& task) {
       return copy_local(job, task);
     case Kind::DeleteLocal: {
       if (names_site_folder(task.target)) return fail(kSiteFolderDeleteText);
-      auto target = exact_local_join(job.site.localPath, task.target);
-      if (!target) return std::move(target).take_error();
-      return local_done(move_to_trash({*target}));
+      if (auto exact = exact_local_join(job.site.localPath, task.target); !exact)
+        return std::move(exact).take_error();
+      return local_done(move_site_items_to_trash(job.site.localPath, {task.target}));
     }
   }
   return TaskDone{};

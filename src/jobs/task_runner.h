@@ -24,8 +24,9 @@ struct TaskDone {
 Result<TaskDone> run_task(JobContext& job, const JobTask& task);
 
 // The body of Upload and UploadPath: each attempt first asks for the remote parent folders
-// (each at most once per job, under the job's created-folders lock), then sends the file.
-Result<TaskDone> upload_with_retry(JobContext& job, const std::string& local_path,
-                                   const std::string& remote_rel);
+// (each at most once per job, under the job's created-folders lock), then sends the file: for
+// Upload the site file found beneath the site folder (one behind a link that leads out fails
+// at once, before any connection), for UploadPath the path as given.
+Result<TaskDone> upload_with_retry(JobContext& job, const JobTask& task);
 
 }  // namespace sk

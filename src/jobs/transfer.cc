@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <string_view>
 
 #include "core/leftover_file.h"
@@ -118,13 +117,6 @@ FtpError short_data(uint64_t received, uint64_t listed) {
                           std::to_string(listed) + " bytes");
 }
 
-FtpStatus make_parent_folders(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) return os_connection_error(ec.value());
-  return {};
-}
-
 // send_from of an open file, with its stamp when it did not change while it was sent.
 FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_path, int fd,
                                  JobControl& control) {
@@ -166,14 +158,13 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
 }
 
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
-                                   const std::string& local_target, JobControl& control,
+                                   const SiteItem& target, JobControl& control,
                                    std::optional<uint64_t> listed_size) {
   if (control.is_cancelled()) return job_cancelled_error();
-  if (has_nul(local_target)) return os_connection_error(EINVAL);
-  if (auto made = make_parent_folders(local_target); !made.ok())
-    return std::move(made).take_error();
-  const std::string partial = local_target + kPartialSuffix;
-  auto file = create_partial_file(partial);
+  if (has_nul(target.name) || target.name.empty()) return os_connection_error(EINVAL);
+  const int dir = target.dir.get();
+  const std::string partial = target.name + kPartialSuffix;
+  auto file = create_partial_file_at(dir, partial);
   if (!file) return connection_error(file.error());
   uint64_t count = 0;
   FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
@@ -181,10 +172,12 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
     received = short_data(count, *listed_size);
   if (!received.ok()) {
     file->reset();
-    remove_leftover_file(partial);
+    remove_leftover_at(dir, partial);
     return std::move(received).take_error();
   }
-  if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_os_connection_error();
+  // The name itself is replaced, a link there as the link: the data never goes through it.
+  if (::renameat(dir, partial.c_str(), dir, target.name.c_str()) != 0)
+    return last_os_connection_error();
   struct stat st;
   if (::fstat(file->get(), &st) != 0) return last_os_connection_error();
   if (int close_error = file->close_now(); close_error != 0)
@@ -197,11 +190,15 @@ FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path
   if (has_nul(local_source)) return os_connection_error(EINVAL);
   auto opened = open_regular_file(local_source, O_RDONLY);
   if (!opened) return connection_error(opened.error());
-  UniqueFd file = std::move(opened).value();
+  return upload_open_file(conn, remote_path, opened->get(), control);
+}
+
+FtpResult<SentFile> upload_open_file(PooledConn& conn, const std::string& remote_path, int fd,
+                                     JobControl& control) {
   struct stat st;
-  if (::fstat(file.get(), &st) != 0) return last_os_connection_error();
+  if (::fstat(fd, &st) != 0) return last_os_connection_error();
   if (S_ISDIR(st.st_mode)) return os_connection_error(EISDIR);
-  return send_stamped(conn, remote_path, file.get(), control);
+  return send_stamped(conn, remote_path, fd, control);
 }
 
 }  // namespace sk

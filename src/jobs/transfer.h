@@ -15,6 +15,7 @@
 #include "ftp/error.h"
 #include "jobs/file_stamp.h"
 #include "jobs/job_control.h"
+#include "local/site_root.h"
 
 namespace sk {
 
@@ -27,18 +28,18 @@ FtpError job_cancelled_error();
 // Disk is reserved for a download at most this far ahead of the data that has arrived.
 inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 
-// Creates the target's missing parent folders, receives the file into "{target}.twpart" and
-// renames that over the target; the target's stamp, taken from the file right after the
-// rename. The partial file is always created new: whatever a regular file or a link left at
-// its name is removed first (a link as the link, never followed), and anything else there
-// fails the transfer. A failed or cancelled transfer deletes the partial file and leaves the
-// target untouched; a failed rename keeps the partial file. No time is set.
-// With `listed_size`, disk is reserved for the partial file in steps of kReserveStep ahead of
+// Receives the file into "{name}.twpart" in the target's folder (found beneath the site folder
+// by the caller, who also made the folders on the way) and renames that over the name; the target's
+// stamp, taken from the file right after the rename. The partial file is always created new:
+// whatever a regular file or a link left at its name is removed first (a link as the link, never
+// followed), and anything else there fails the transfer. A failed or cancelled transfer deletes the
+// partial file and leaves the target untouched; a failed rename keeps the partial file. No time is
+// set. With `listed_size`, disk is reserved for the partial file in steps of kReserveStep ahead of
 // the data, never past that size, and data that ends before that many bytes is a failed
 // transfer (a server that closes the data early but still answers 226 would otherwise leave
 // a cut-off file).
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
-                                   const std::string& local_target, JobControl& control,
+                                   const SiteItem& target, JobControl& control,
                                    std::optional<uint64_t> listed_size = std::nullopt);
 
 // What an upload sent: the bytes, and the local file's stamp when nothing changed it while it
@@ -52,6 +53,9 @@ struct SentFile {
 // server. No time is set.
 FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control);
+// The same for a file the caller opened (a site file found beneath its folder).
+FtpResult<SentFile> upload_open_file(PooledConn& conn, const std::string& remote_path, int fd,
+                                     JobControl& control);
 
 // The same transfers on an open file, from its start (the file is emptied before a receive).
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,

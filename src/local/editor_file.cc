@@ -1,46 +1,38 @@
 #include "local/editor_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
+#include "core/file_read.h"
 #include "core/file_write.h"
 #include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/regular_file.h"
+#include "core/slash_path.h"
 #include "core/unicode.h"
 #include "core/unique_fd.h"
+#include "local/site_root.h"
 
 namespace sk {
 namespace {
 
-Status write_in_place(const std::string& path, const std::string& content) {
-  auto fd = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+Status write_in_place(const SiteItem& item, const std::string& content) {
+  auto fd = open_regular_at(item.dir.get(), item.name, O_WRONLY | O_CREAT | O_TRUNC);
   if (!fd) return std::move(fd).take_error();
   if (auto st = write_all(fd->get(), content); !st) return st;
   if (::close(fd->release()) != 0) return last_os_error();
   return {};
 }
 
-// The file a write lands in: the target of a link that resolves, else `path` itself.
-std::string write_target(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-// Writes a new hidden ".twpart" file of its own beside `target` (with the mode of the `old`
-// file, or the default for a new one) and renames it over `target`. The temporary file never
-// outlives a failure.
-Status write_and_replace(const std::string& target, const struct stat* old,
-                         const std::string& content) {
-  auto temp = create_temp_beside(target, kPartialSuffix, 0666);
+// Writes a new hidden ".twpart" file of its own beside the item (with the mode of the `old`
+// file, or the default for a new one) and renames it over the item. The temporary file never
+// outlives a failure. Without the right to add a file in the folder it answers EACCES.
+Status write_and_replace(const SiteItem& item, const struct stat* old, const std::string& content) {
+  const int dir = item.dir.get();
+  auto temp = create_temp_at(dir, item.name, kPartialSuffix, 0666);
   if (!temp) return std::move(temp).take_error();
   const int fd = temp->fd.get();
   Status st;
@@ -48,39 +40,52 @@ Status write_and_replace(const std::string& target, const struct stat* old,
   if (st.ok()) st = write_all(fd, content);
   if (st.ok() && retry_eintr([&] { return ::fsync(fd); }) != 0) st = last_os_error();
   if (int err = temp->fd.close_now(); err != 0 && st.ok()) st = os_error(err);
-  if (st.ok() && ::rename(temp->path.c_str(), target.c_str()) != 0) st = last_os_error();
-  if (!st.ok()) remove_leftover_file(temp->path);
+  if (st.ok() && ::renameat(dir, temp->name.c_str(), dir, item.name.c_str()) != 0)
+    st = last_os_error();
+  if (!st.ok()) remove_leftover_at(dir, temp->name);
   return st;
+}
+
+bool may_not_add(const Status& st) {
+  return st.error() == os_error_text(EACCES) || st.error() == os_error_text(EPERM) ||
+         st.error() == os_error_text(EROFS);
 }
 
 }  // namespace
 
-Result<std::string> read_text_file(const std::string& path) {
-  if (has_nul(path)) return os_error(EINVAL);
-  auto text = read_regular_file(path);
+Result<std::string> read_text_file(const std::string& base, const std::string& rel) {
+  if (has_nul(rel)) return os_error(EINVAL);
+  auto root = SiteRoot::open(base);
+  if (!root) return std::move(root).take_error();
+  auto fd = open_site_file(*root, rel, O_RDONLY);
+  if (!fd) return std::move(fd).take_error();
+  auto text = read_to_end(fd->get());
   if (!text) return text;
   if (!is_valid_utf8(*text))
     return fail("Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
   return text;
 }
 
-Status write_text_file(const std::string& path, const std::string& content) {
-  if (has_nul(path)) return os_error(EINVAL);
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) {
-    if (auto st = create_dir_all(parent); !st) return st;
-  }
-  const std::string target = write_target(path);
+Status write_text_file(const std::string& base, const std::string& rel,
+                       const std::string& content) {
+  if (has_nul(rel)) return os_error(EINVAL);
+  auto root = SiteRoot::open(base);
+  if (!root) return std::move(root).take_error();
+  if (auto st = make_dirs_beneath(*root, before_last_piece(trim_slashes(rel))); !st) return st;
+  // A link at the name is written through to its target, which must lie inside too.
+  auto item = find_site_item(*root, rel, LastLink::Follow);
+  if (!item) return std::move(item).take_error();
+  if (item->name.empty()) return os_error(EISDIR);
   struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists =
+      ::fstatat(item->dir.get(), item->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   // A folder fails in place with its own error, and a pipe, socket or device is refused there;
   // a file with further hard links must keep its inode so the other names see the new text.
-  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return write_in_place(path, content);
+  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return write_in_place(*item, content);
+  Status replaced = write_and_replace(*item, exists ? &old : nullptr, content);
   // Without the right to add a file beside it, the file can only be rewritten in place.
-  std::string folder = std::filesystem::path(target).parent_path().string();
-  if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
-    return write_in_place(path, content);
-  return write_and_replace(target, exists ? &old : nullptr, content);
+  if (!replaced && may_not_add(replaced)) return write_in_place(*item, content);
+  return replaced;
 }
 
 }  // namespace sk

@@ -9,13 +9,17 @@
 
 namespace sk {
 
-// The whole file at `path` as text. Fails with the system's text when it cannot be read (a
+// Both find the file `rel` beneath the site folder `base` (site_root.h): a link on the way,
+// or at the file's own name, that leads out of the folder fails with outside_site_error and
+// nothing outside is read or written.
+
+// The whole file `rel` as text. Fails with the system's text when it cannot be read (a
 // folder included), with "Keine reguläre Datei" for a named pipe, socket or device (never
 // waiting on one), and with "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet
 // werden" when its bytes are not UTF-8.
-Result<std::string> read_text_file(const std::string& path);
+Result<std::string> read_text_file(const std::string& base, const std::string& rel);
 
-// Stores `content` as the whole file at `path`, creating missing parent folders first (a
+// Stores `content` as the whole file `rel`, creating missing parent folders first (a
 // failure there leaves the file untouched). The text goes to a hidden ".twpart" file of its
 // own beside the target (".<name>.<random>.twpart", always created new), is flushed and
 // renamed over it, so a failed write never leaves a cut-off file and two saves never share
@@ -23,6 +27,6 @@ Result<std::string> read_text_file(const std::string& path);
 // Where that cannot work (the folder is not writable, or the file has further hard links)
 // the file is rewritten in place. A named pipe, socket or device is refused with "Keine
 // reguläre Datei" and left as it is. Errors are otherwise the system's text.
-Status write_text_file(const std::string& path, const std::string& content);
+Status write_text_file(const std::string& base, const std::string& rel, const std::string& content);
 
 }  // namespace sk

@@ -11,6 +11,7 @@
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
+#include "local/site_root.h"
 
 namespace sk {
 namespace {
@@ -32,8 +33,16 @@ Result<std::vector<FileEntry>> list_local_dir(const std::string& base, const std
   auto failure = [&](int code) { return fail(path + ": " + os_error_text(code)); };
   if (path.empty()) return failure(ENOENT);
   if (has_nul(path)) return failure(EINVAL);
-  DirStream dir(::opendir(path.c_str()));
+  auto root = SiteRoot::open(base);
+  if (!root) return failure(ENOENT);
+  auto fd = open_beneath(*root, rel, O_RDONLY | O_DIRECTORY);
+  if (!fd) {
+    if (fd.error().starts_with(kOutsideSiteText)) return std::move(fd).take_error();
+    return fail(path + ": " + fd.error());
+  }
+  DirStream dir(::fdopendir(fd->get()));
   if (!dir.get()) return failure(errno);
+  fd->release();  // the stream owns it now
   std::vector<FileEntry> entries;
   for (;;) {
     errno = 0;

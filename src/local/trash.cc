@@ -1,6 +1,7 @@
 // The trash over GIO.
 #include "local/trash.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 
 #include "core/glib_ptr.h"
 #include "core/os_error.h"
+#include "local/site_root.h"
 
 namespace sk {
 namespace {
@@ -50,6 +52,31 @@ Status move_to_trash(const std::vector<std::string>& paths) {
     if (auto st = trash_one(path); !st) return st;
   }
   return {};
+}
+
+Status move_site_items_to_trash(const std::string& base, const std::vector<std::string>& rels) {
+  auto root = SiteRoot::open(base);
+  if (!root) return std::move(root).take_error();
+  std::vector<std::string> paths;
+  for (const std::string& rel : rels) {
+    const std::string joined = root->joined(rel);
+    // The item itself (a link as the link), in a holding folder checked to lie inside.
+    auto item = find_site_item(*root, rel, LastLink::Keep);
+    if (!item && item.error().starts_with(kOutsideSiteText)) return std::move(item).take_error();
+    if (!item) return trash_error(joined, item.error());
+    struct stat st;
+    if (item->name.empty() ||
+        ::fstatat(item->dir.get(), item->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return trash_error(joined, os_error_text(item->name.empty() ? EINVAL : errno));
+    // GIO takes only a path: the real one of the checked folder. A folder of it swapped for
+    // a link between this check and GIO's own look-up could still redirect the move; GIO
+    // moves the item itself (never a link's target) and only into a trash folder.
+    auto path = site_item_path(*root, *item);
+    if (!path && path.error().starts_with(kOutsideSiteText)) return std::move(path).take_error();
+    if (!path) return trash_error(joined, path.error());
+    paths.push_back(std::move(*path));
+  }
+  return move_to_trash(paths);
 }
 
 }  // namespace sk

@@ -16,4 +16,9 @@ namespace sk {
 // "Failed to move "{path}" to the trash: {detail}".
 Status move_to_trash(const std::vector<std::string>& paths);
 
+// move_to_trash for the items `rels` of the site folder `base`, each found beneath it
+// (site_root.h) without following a link at its own name: a link on the way that leads out
+// fails the call with outside_site_error before anything moves, and nothing outside moves.
+Status move_site_items_to_trash(const std::string& base, const std::vector<std::string>& rels);
+
 }  // namespace sk

@@ -121,6 +121,46 @@ Site site_at(const char* path) {
   return s;
 }
 
+TEST(DreamweaverImport, DefinitionsWithControlCharactersAreRefusedAndCounted) {
+  const std::string reg =
+      "[Software\\\\Adobe\\\\Common\\\\1\\\\Sites\\\\good] 1\n"
+      "\"Local Directory\"=\"/srv/good\"\n\"SiteServer 0\\\\Host\"=\"ftp.good.test\"\n"
+      "[Software\\\\Adobe\\\\Common\\\\1\\\\Sites\\\\host] 1\n"
+      "\"Local Directory\"=\"/srv/host\"\n\"SiteServer 0\\\\Host\"=\"ftp\\nevil.test\"\n"
+      "[Software\\\\Adobe\\\\Common\\\\1\\\\Sites\\\\user] 1\n"
+      "\"Local Directory\"=\"/srv/user\"\n\"SiteServer 0\\\\User\"=\"me\\tyou\"\n"
+      "[Software\\\\Adobe\\\\Common\\\\1\\\\Sites\\\\path] 1\n"
+      "\"Local Directory\"=\"/srv/pa\\nth\"\n"
+      "[Software\\\\Adobe\\\\Common\\\\1\\\\Sites\\\\remote] 1\n"
+      "\"Local Directory\"=\"/srv/remote\"\n\"SiteServer 0\\\\Remote Directory\"=\"/a\\rb\"\n";
+  uint64_t refused = 0;
+  auto candidates = dreamweaver_candidates(Registry::parse(reg), "/nonexistent", &refused);
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(candidates[0].localPath, "/srv/good");
+  EXPECT_EQ(refused, 4u);
+}
+
+TEST(DreamweaverImport, TwentyThousandDefinitionsAreEachLookedUpOnce) {
+  // Every folder twice (the second definition loses), so a search per definition would be
+  // quadratic in the file; a lookup by folder keeps the merge to one pass.
+  std::string reg;
+  for (int i = 0; i < 20000; ++i) {
+    for (const char* version : {"1", "2"}) {
+      reg += std::string("[Software\\\\Adobe\\\\Common\\\\") + version + "\\\\Sites\\\\s" +
+             std::to_string(i) + "] 1\n\"Local Directory\"=\"/srv/site" + std::to_string(i) +
+             "\"\n\"Site Name\"=\"v" + version + "\"\n";
+    }
+  }
+  auto candidates = dreamweaver_candidates(Registry::parse(reg), "/nonexistent");
+  ASSERT_EQ(candidates.size(), 20000u);
+  EXPECT_EQ(candidates[0].name, "v1");
+  std::vector<Site> sites = {site_at("/srv/site7")};
+  auto result = merge_dreamweaver_candidates(sites, candidates);
+  EXPECT_EQ(result.added, 19999u);
+  EXPECT_EQ(result.skipped, 1u);
+  EXPECT_EQ(sites.size(), 20000u);
+}
+
 TEST(DreamweaverImport, MergeAddsNewFoldersAndOnlyFillsGapsOfKnownOnes) {
   Site complete = site_at("C:\\Sites\\Full");
   complete.host = "h";

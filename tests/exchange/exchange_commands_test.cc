@@ -341,6 +341,83 @@ TEST_F(ExchangeCommands, RefusedFilesChangeNothing) {
   EXPECT_TRUE(sites_file_written());
 }
 
+// The hostile kinds of import file, each made at a path.
+void make_pipe(const std::filesystem::path& at) {
+  ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+}
+void make_device_link(const std::filesystem::path& at) {
+  std::filesystem::create_symlink("/dev/zero", at);
+}
+void make_sparse(const std::filesystem::path& at) {
+  std::ofstream(at).close();
+  std::filesystem::resize_file(at, kMaxImportFileBytes + 1);  // no data, just its length
+}
+
+TEST_F(ExchangeCommands, ImportFilesThatAreNotRegularOrTooLargeAreRefusedAtOnce) {
+  test::TempDir prefix;
+  const auto dir = h.data_dir() / "picked";
+  std::filesystem::create_directories(dir);
+  const struct {
+    const char* why;
+    void (*make)(const std::filesystem::path&);
+    std::string error;  // after the path, when it starts with ": "
+  } cases[] = {
+      {"a named pipe never answers", make_pipe, ": Keine reguläre Datei"},
+      {"a device never ends", make_device_link, ": Keine reguläre Datei"},
+      {"a file beyond the bound", make_sparse, "Importdatei ist zu groß"},
+  };
+  const char* old = std::getenv("WINEPREFIX");
+  const std::string saved = old ? old : "";
+  setenv("WINEPREFIX", prefix.path().c_str(), 1);
+  const auto reg = prefix.path() / "user.reg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const bool named = c.error.starts_with(": ");
+    const auto file = dir / "in.twsites";
+    std::filesystem::remove(file);
+    c.make(file);
+    auto imported =
+        h.call("import_sites", nlohmann::json{{"path", file}, {"password", kPassword}}.dump(),
+               std::chrono::seconds(10));
+    ASSERT_FALSE(imported.ok()) << *imported;
+    EXPECT_EQ(imported.error(), (named ? file.string() : "") + c.error);
+    std::filesystem::remove(reg);
+    c.make(reg);
+    auto dreamweaver = h.call("import_dreamweaver", "{}", std::chrono::seconds(10));
+    ASSERT_FALSE(dreamweaver.ok()) << *dreamweaver;
+    EXPECT_EQ(dreamweaver.error(), (named ? reg.string() : "") + c.error);
+  }
+  if (old)
+    setenv("WINEPREFIX", saved.c_str(), 1);
+  else
+    unsetenv("WINEPREFIX");
+  const auto pipe = dir / "pipe";
+  make_pipe(pipe);
+  EXPECT_EQ(err("import_folders", {{"root", pipe.string()}}),
+            pipe.string() + ": Not a directory (os error 20)");
+  EXPECT_TRUE(sites().empty());
+  EXPECT_FALSE(sites_file_written());
+}
+
+TEST_F(ExchangeCommands, ImportsRefuseSitesWhoseValuesHoldControlCharacters) {
+  auto r = import_entries(
+      R"({"site":{"id":"a","name":"A","localPath":"/srv/a","host":"ok.test"},"loginPasswords":{}},)"
+      R"({"site":{"id":"b","name":"B","localPath":"/srv/b","host":"x\ny"},"loginPasswords":{}},)"
+      R"({"site":{"id":"c","name":"C","localPath":"/srv/c","user":"u\u0000v"},"loginPasswords":{}},)"
+      R"({"site":{"id":"d","name":"D","localPath":"/srv/\u007fd"},"loginPasswords":{}},)"
+      R"({"site":{"id":"e","name":"E","localPath":"/srv/e","remotePath":"/\u001b"},"loginPasswords":{}})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, R"({"added":1,"updated":0,"skipped":4})");
+  ASSERT_EQ(sites().size(), 1u);
+  EXPECT_EQ(sites()[0].id, "a");
+
+  const auto root = h.data_dir() / "web";
+  std::filesystem::create_directories(root / "fine");
+  std::filesystem::create_directories(root / "new\nline");
+  EXPECT_EQ(ok("import_folders", {{"root", root.string()}}),
+            nlohmann::json::parse(R"({"added":1,"updated":0,"skipped":1})"));
+}
+
 TEST_F(ExchangeCommands, FolderImportAddsPlainSubfoldersOnce) {
   const auto root = h.data_dir() / "web";
   for (const char* d : {"shop", "Blog", ".git", "_old", "covered/htdocs", "target"})

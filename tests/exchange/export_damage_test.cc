@@ -82,19 +82,22 @@ TEST(ExportDamage, EachDamageHasItsText) {
       {with([](auto& f) { f["kdf"]["salt"] = "c2FsdHNhbHQ"; }), kExportDamaged, "salt padding"},
       {with([](auto& f) { f["kdf"]["salt"] = base64_encode("1234567"); }), "salt is too short",
        "7-byte salt"},
-      {with([](auto& f) { f["kdf"]["m_cost"] = 7; }), "memory cost is too small", "m 7"},
+      {with([](auto& f) { f["kdf"]["m_cost"] = 7; }),
+       "Speicherkosten der Schlüsselableitung zu klein", "m 7"},
       {with([](auto& f) {
          f["kdf"]["m_cost"] = 15;
          f["kdf"]["p_cost"] = 2;
        }),
-       "memory cost is too small", "m below 8 per lane"},
-      {with([](auto& f) { f["kdf"]["t_cost"] = 0; }), "time cost is too small", "t 0"},
-      {with([](auto& f) { f["kdf"]["p_cost"] = 0; }), "not enough threads", "p 0"},
+       "Speicherkosten der Schlüsselableitung zu klein", "m below 8 per lane"},
+      {with([](auto& f) { f["kdf"]["t_cost"] = 0; }), "Zeitkosten der Schlüsselableitung zu klein",
+       "t 0"},
+      {with([](auto& f) { f["kdf"]["p_cost"] = 0; }),
+       "Zu wenige Threads für die Schlüsselableitung", "p 0"},
       {with([](auto& f) {
          f["kdf"]["m_cost"] = 4294967295u;
          f["kdf"]["p_cost"] = 16777216;
        }),
-       "too many threads", "p 2^24"},
+       "Zu viele Threads für die Schlüsselableitung", "p 2^24"},
       {with([](auto& f) { f["kdf"]["m_cost"] = 1048577; }), kExportDamaged, "m above 1 GiB"},
       {with([](auto& f) { f["kdf"]["t_cost"] = 17; }), kExportDamaged, "t above 16"},
       {with([](auto& f) {

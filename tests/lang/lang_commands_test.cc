@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -157,6 +159,45 @@ TEST_F(LangCommands, MissingArgumentsAreRefusedBeforeTheBodyRuns) {
             "required key path");
   EXPECT_EQ(err("lang_template", R"({"strings":"a"})").rfind("invalid args `strings`", 0), 0u);
   EXPECT_FALSE(fs::exists(lang()));
+}
+
+TEST_F(LangCommands, InstallRefusesOversizedPacksLongTextsAndFilesThatAreNotRegular) {
+  const std::string long_text(5000, 'x');
+  const std::string sparse = pick("big.json", "");
+  ASSERT_EQ(::truncate(sparse.c_str(), 5 << 20), 0);  // larger than a pack may be, no data
+  const std::string pipe = (h.data_dir() / "picked" / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string zero = (h.data_dir() / "picked" / "zero.json").string();
+  fs::create_symlink("/dev/zero", zero);
+  const struct {
+    const char* why;
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"a sparse file beyond the size bound", sparse, "Sprachpaket ist zu groß"},
+      {"a key beyond the text bound",
+       pick("k.json", R"({"code":"k","strings":{")" + long_text + R"(":"x"}})"),
+       "Sprachpaket enthält einen zu langen Text"},
+      {"a translation beyond the text bound",
+       pick("t.json", R"({"code":"t","strings":{"x":")" + long_text + R"("}})"),
+       "Sprachpaket enthält einen zu langen Text"},
+      {"a named pipe, which never answers", pipe, pipe + ": Keine reguläre Datei"},
+      {"a link to a device, which never ends", zero, zero + ": Keine reguläre Datei"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(install_error(c.path), c.error);
+  }
+  EXPECT_FALSE(fs::exists(lang()));
+}
+
+TEST_F(LangCommands, ListingPassesOverInstalledPacksBeyondTheBounds) {
+  put(lang() / "fr.json", R"({"code":"fr","strings":{"a":")" + std::string(5000, 'x') + R"("}})");
+  put(lang() / "big.json", "");
+  ASSERT_EQ(::truncate((lang() / "big.json").c_str(), 5 << 20), 0);
+  put(lang() / "it.json", R"({"code":"it","strings":{"{a}{b}{c}{d}{e}{f}!":"?"}})");
+  // Adjacent placeholders are fine: the page matches them in linear time.
+  EXPECT_EQ(ok("lang_list", "{}"), R"([{"code":"it","strings":{"{a}{b}{c}{d}{e}{f}!":"?"}}])");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 class EditorFile : public ::testing::Test {
  protected:
   std::string at(const std::string& rel) { return (dir.path() / rel).string(); }
+  std::string site() { return dir.path().string(); }
   void file(const std::string& rel, const std::string& content) {
     std::ofstream(dir.path() / rel, std::ios::binary) << content;
   }
@@ -36,15 +37,15 @@ TEST_F(EditorFile, ReadGivesTheBytesUnchangedWithAByteOrderMark) {
   const std::string bom_text = "\xef\xbb\xbfHallo\r\nWelt";
   file("a.txt", bom_text);
   file("empty.txt", "");
-  EXPECT_EQ(read_text_file(at("a.txt")).value(), bom_text);
-  EXPECT_EQ(read_text_file(at("empty.txt")).value(), "");
+  EXPECT_EQ(read_text_file(site(), "a.txt").value(), bom_text);
+  EXPECT_EQ(read_text_file(site(), "empty.txt").value(), "");
 }
 
 TEST_F(EditorFile, ReadRefusesTextThatIsNotUtf8) {
   file("latin1.txt", "Gr\xfc\xdf");
   file("utf16.txt", std::string("\xff\xfeH\0i\0", 6));
   for (const char* name : {"latin1.txt", "utf16.txt"}) {
-    auto r = read_text_file(at(name));
+    auto r = read_text_file(site(), name);
     ASSERT_FALSE(r.ok()) << name;
     EXPECT_EQ(r.error(), "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
   }
@@ -52,17 +53,17 @@ TEST_F(EditorFile, ReadRefusesTextThatIsNotUtf8) {
 
 TEST_F(EditorFile, ReadOfAFolderOrMissingFileAnswersTheSystemsText) {
   fs::create_directory(at("sub"));
-  EXPECT_EQ(read_text_file(at("sub")).error(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_text_file(at("nope")).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_text_file(site(), "sub").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_text_file(site(), "nope").error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(EditorFile, WriteCreatesMissingFoldersAndLeavesExactlyTheNewBytes) {
-  ASSERT_TRUE(write_text_file(at("new/deep/page.html"), "<p>\r\n").ok());
+  ASSERT_TRUE(write_text_file(site(), "new/deep/page.html", "<p>\r\n").ok());
   EXPECT_EQ(text("new/deep/page.html"), "<p>\r\n");
   file("long.txt", "a much longer old text");
-  ASSERT_TRUE(write_text_file(at("long.txt"), "short").ok());
+  ASSERT_TRUE(write_text_file(site(), "long.txt", "short").ok());
   EXPECT_EQ(text("long.txt"), "short");
-  ASSERT_TRUE(write_text_file(at("long.txt"), "").ok());
+  ASSERT_TRUE(write_text_file(site(), "long.txt", "").ok());
   EXPECT_EQ(text("long.txt"), "");
   EXPECT_EQ(names(), (std::vector<std::string>{"long.txt", "new"}));  // no temporary left
 }
@@ -70,7 +71,7 @@ TEST_F(EditorFile, WriteCreatesMissingFoldersAndLeavesExactlyTheNewBytes) {
 TEST_F(EditorFile, WriteKeepsTheFilesMode) {
   file("run.sh", "old");
   ASSERT_EQ(::chmod(at("run.sh").c_str(), 0750), 0);
-  ASSERT_TRUE(write_text_file(at("run.sh"), "new").ok());
+  ASSERT_TRUE(write_text_file(site(), "run.sh", "new").ok());
   struct stat st;
   ASSERT_EQ(::stat(at("run.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
@@ -80,7 +81,7 @@ TEST_F(EditorFile, WriteGoesThroughALinkToItsTarget) {
   fs::create_directory(at("real"));
   file("real/target.css", "old");
   fs::create_symlink(at("real/target.css"), at("style.css"));
-  ASSERT_TRUE(write_text_file(at("style.css"), "new").ok());
+  ASSERT_TRUE(write_text_file(site(), "style.css", "new").ok());
   EXPECT_TRUE(fs::is_symlink(at("style.css")));
   EXPECT_EQ(text("real/target.css"), "new");
 }
@@ -88,7 +89,7 @@ TEST_F(EditorFile, WriteGoesThroughALinkToItsTarget) {
 TEST_F(EditorFile, WriteKeepsAFileWithFurtherHardLinksOneFile) {
   file("a.txt", "old");
   fs::create_hard_link(at("a.txt"), at("b.txt"));
-  ASSERT_TRUE(write_text_file(at("a.txt"), "new").ok());
+  ASSERT_TRUE(write_text_file(site(), "a.txt", "new").ok());
   EXPECT_EQ(text("b.txt"), "new");
 }
 
@@ -97,7 +98,7 @@ TEST_F(EditorFile, WriteInAFolderWithoutWriteRightsRewritesInPlace) {
   fs::create_directory(at("ro"));
   file("ro/a.txt", "old text");
   ASSERT_EQ(::chmod(at("ro").c_str(), 0555), 0);
-  Status st = write_text_file(at("ro/a.txt"), "new");
+  Status st = write_text_file(site(), "ro/a.txt", "new");
   ::chmod(at("ro").c_str(), 0755);
   ASSERT_TRUE(st.ok()) << st.error();
   EXPECT_EQ(text("ro/a.txt"), "new");
@@ -112,7 +113,7 @@ TEST_F(EditorFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
   struct rlimit small = old_limit;
   small.rlim_cur = 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  Status st = write_text_file(at("page.html"), std::string(4096, 'x'));
+  Status st = write_text_file(site(), "page.html", std::string(4096, 'x'));
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "File too large (os error 27)");
@@ -122,12 +123,12 @@ TEST_F(EditorFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
 
 TEST_F(EditorFile, WriteOverAFolderAnswersTheSystemsText) {
   fs::create_directory(at("sub"));
-  EXPECT_EQ(write_text_file(at("sub"), "x").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(write_text_file(site(), "sub", "x").error(), "Is a directory (os error 21)");
 }
 
 TEST_F(EditorFile, AParentThatIsAFileFailsAndTouchesNothing) {
   file("plain", "keep");
-  auto st = write_text_file(at("plain/x.txt"), "x");
+  auto st = write_text_file(site(), "plain/x.txt", "x");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "Not a directory (os error 20)");
   EXPECT_EQ(text("plain"), "keep");

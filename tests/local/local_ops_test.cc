@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 class LocalOps : public ::testing::Test {
  protected:
   std::string at(const std::string& rel) { return (dir.path() / rel).string(); }
+  std::string site() { return dir.path().string(); }
   void file(const std::string& rel, const std::string& content) {
     std::ofstream(dir.path() / rel, std::ios::binary) << content;
   }
@@ -23,13 +24,13 @@ class LocalOps : public ::testing::Test {
 };
 
 TEST_F(LocalOps, MakeDirCreatesOneFolderAndNeverItsParents) {
-  ASSERT_TRUE(make_local_dir(at("a")).ok());
+  ASSERT_TRUE(make_local_dir(site(), "a").ok());
   EXPECT_TRUE(fs::is_directory(at("a")));
-  auto missing_parent = make_local_dir(at("x/y"));
+  auto missing_parent = make_local_dir(site(), "x/y");
   ASSERT_FALSE(missing_parent.ok());
   EXPECT_EQ(missing_parent.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(at("x")));
-  auto existing = make_local_dir(at("a"));
+  auto existing = make_local_dir(site(), "a");
   ASSERT_FALSE(existing.ok());
   EXPECT_EQ(existing.error(), "File exists (os error 17)");
 }
@@ -37,7 +38,7 @@ TEST_F(LocalOps, MakeDirCreatesOneFolderAndNeverItsParents) {
 TEST_F(LocalOps, RenameMovesAnItemWithinTheSite) {
   file("a.txt", "A");
   fs::create_directory(at("sub"));
-  ASSERT_TRUE(rename_local_item(at("a.txt"), at("sub/a.txt"), "sub/a.txt").ok());
+  ASSERT_TRUE(rename_local_item(site(), "a.txt", "sub/a.txt").ok());
   EXPECT_EQ(text("sub/a.txt"), "A");
   EXPECT_FALSE(fs::exists(at("a.txt")));
 }
@@ -45,7 +46,7 @@ TEST_F(LocalOps, RenameMovesAnItemWithinTheSite) {
 TEST_F(LocalOps, RenameNeverReplacesAnExistingItem) {
   file("a.txt", "A");
   file("b.txt", "B");
-  auto st = rename_local_item(at("a.txt"), at("b.txt"), "b.txt");
+  auto st = rename_local_item(site(), "a.txt", "b.txt");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "«b.txt» existiert bereits");
   EXPECT_EQ(text("a.txt"), "A");
@@ -57,7 +58,7 @@ TEST_F(LocalOps, RenameRefusesATargetThatTheExistenceCheckCannotSee) {
   // no-replace rename keeps it from being overwritten.
   file("a.txt", "A");
   fs::create_symlink(at("gone"), at("b.txt"));
-  auto st = rename_local_item(at("a.txt"), at("b.txt"), "b.txt");
+  auto st = rename_local_item(site(), "a.txt", "b.txt");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "«b.txt» existiert bereits");
   EXPECT_TRUE(fs::is_symlink(at("b.txt")));
@@ -66,7 +67,7 @@ TEST_F(LocalOps, RenameRefusesATargetThatTheExistenceCheckCannotSee) {
 
 TEST_F(LocalOps, RenameIntoAMissingFolderAnswersTheSystemsText) {
   file("a.txt", "A");
-  auto st = rename_local_item(at("a.txt"), at("nope/a.txt"), "nope/a.txt");
+  auto st = rename_local_item(site(), "a.txt", "nope/a.txt");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "No such file or directory (os error 2)");
 }

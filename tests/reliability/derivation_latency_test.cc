@@ -1,13 +1,15 @@
-// The main thread's commands while a key derivation runs: an import of a file that asks for
-// high Argon2 costs, and a master unlock against a record with such costs. The derivation
-// runs on the task pool with no lock that a main-thread command takes, so those commands
-// answer while it runs. Each case measures the derivation alone first and then compares the
-// slowest main-thread answer with it; it prints its figures on a "[figures]" line.
+// The main thread's commands while slow work runs: an import of a file that asks for high
+// Argon2 costs, a master unlock against a record with such costs, and a Dreamweaver import of
+// a registry with 20,000 site definitions. The work runs on the task pool with no lock that
+// those main-thread commands take, so they answer while it runs. Each case measures the derivation
+// alone first and then compares the slowest main-thread answer with it; it prints its figures on a
+// "[figures]" line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "exchange/export_crypto.h"
 #include "exchange/export_envelope.h"
 #include "fixtures/command_harness.h"
+#include "fixtures/temp_dir.h"
 #include "master/master_record.h"
 #include "master/phc_string.h"
 #include "master/secret_hash.h"
@@ -148,6 +151,57 @@ TEST(DerivationLatency, MainThreadCommandsAnswerWhileAnUnlockVerifiesAnExpensive
   EXPECT_LT(got.slowest, derivation / 2) << "derivation " << derivation.count() << " ms";
   std::cout << "[figures] derivation latency master unlock: derivation " << derivation.count()
             << " ms, main-thread answers meanwhile " << got.answers << ", slowest "
+            << got.slowest.count() << " ms\n";
+}
+
+// Writes a user.reg into the Wine prefix `prefix` that holds `count` Dreamweaver site
+// definitions.
+void write_definitions(const test::TempDir& prefix, int count) {
+  std::string reg = "WINE REGISTRY Version 2\n\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    reg += "[Software\\\\Adobe\\\\Common\\\\12\\\\Sites\\\\-Site" + n +
+           "] 1\n\"Local Directory\"=\"/srv/dw" + n + "\"\n\"Site Name\"=\"Site " + n +
+           "\"\n\"SiteServer 0\\\\Host\"=\"ftp" + n + ".test\"\n\n";
+  }
+  EXPECT_TRUE(write_file_atomic(prefix.path() / "user.reg", reg).ok());
+}
+
+TEST(DerivationLatency, MainThreadCommandsAnswerWhileADreamweaverImportReadsManyDefinitions) {
+  constexpr int kDefinitions = 20000;
+  test::TempDir prefix;
+  write_definitions(prefix, kDefinitions);
+  const char* old = std::getenv("WINEPREFIX");
+  const std::string saved = old ? old : "";
+  ::setenv("WINEPREFIX", prefix.path().c_str(), 1);
+  const std::string expected =
+      R"({"added":)" + std::to_string(kDefinitions) + R"(,"updated":0,"skipped":0})";
+  milliseconds alone{0};
+  {
+    test::CommandHarness first;
+    const auto start = Clock::now();
+    auto r = first.call("import_dreamweaver", "{}", std::chrono::seconds(120));
+    alone = since(start);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, expected);
+  }
+  test::CommandHarness h;
+  Latency got =
+      during(h, [&] { return h.call("import_dreamweaver", "{}", std::chrono::seconds(120)); },
+             // Commands that take no site-list lock: the save holds it while it writes the list.
+             {{"master_status", "{}"}, {"lang_list", "{}"}});
+  if (old)
+    ::setenv("WINEPREFIX", saved.c_str(), 1);
+  else
+    ::unsetenv("WINEPREFIX");
+  ASSERT_TRUE(got.task_answer && got.task_answer->ok())
+      << (got.task_answer ? got.task_answer->error() : "no answer");
+  EXPECT_EQ(**got.task_answer, expected);
+  EXPECT_GT(got.answers, 0) << "the import ended before any main-thread command was sent";
+  // A command that waited for the import would take most of its time.
+  EXPECT_LT(got.slowest, alone / 2) << "import alone " << alone.count() << " ms";
+  std::cout << "[figures] import latency dreamweaver " << kDefinitions << " definitions: import "
+            << alone.count() << " ms, main-thread answers meanwhile " << got.answers << ", slowest "
             << got.slowest.count() << " ms\n";
 }
 

@@ -1,8 +1,10 @@
 // Hostile content from a server and in a site folder, against the commands a user runs:
 // remote names with "\", ":", drive-like pieces and names no local folder can hold; named
-// pipes, sockets and devices where file contents are read or written; and repositories whose
-// configuration or hooks name a program. Every name lands under exactly its own path or
-// nowhere, nothing waits on a pipe, and no program of the site's runs. Each group prints its
+// pipes, sockets and devices where file contents are read or written (imports and language
+// packs included); folder links that lead out of the site, made by hand or by a git pull; and
+// repositories whose configuration or hooks name a program. Every name lands under exactly
+// its own path or nowhere, nothing outside the site is read, written or trashed through a
+// link, nothing waits on a pipe, and no program of the site's runs. Each group prints its
 // figures on a "[figures]" line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,6 +22,7 @@
 #include "git/git_helpers.h"
 #include "jobs/job_fixture.h"
 #include "jobs/sync_history.h"
+#include "local/site_root.h"
 
 namespace sk {
 namespace {
@@ -170,12 +173,18 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
   });
 
   int tried = 0, refused = 0, hung = 0;
-  auto refusal = [&](const std::optional<Result<std::string>>& answer, const std::string& what) {
+  // The device lies outside the site folder, so the link to it is refused before its type is.
+  auto refused_text = [](const std::string& text, const std::string& rel) {
+    if (rel == "zero.html") return text.find(kOutsideSiteText) != std::string::npos;
+    return text.find("Keine reguläre Datei") != std::string::npos;
+  };
+  auto refusal = [&](const std::optional<Result<std::string>>& answer, const std::string& what,
+                     const std::string& rel) {
     ++tried;
     if (!answer) {
       ++hung;
       ADD_FAILURE() << what << " did not answer";
-    } else if (!answer->ok() && answer->error() == "Keine reguläre Datei") {
+    } else if (!answer->ok() && refused_text(answer->error(), rel)) {
       ++refused;
     } else {
       ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
@@ -184,10 +193,10 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
   for (const std::string& rel : odd) {
     const std::string rel_json = nlohmann::json(rel).dump();
     refusal(bounded_call(jobs.h, "file_read", R"({"siteId":"s","rel":)" + rel_json + "}"),
-            "file_read " + rel);
+            "file_read " + rel, rel);
     refusal(bounded_call(jobs.h, "file_write",
                          R"({"siteId":"s","content":"x","rel":)" + rel_json + "}"),
-            "file_write " + rel);
+            "file_write " + rel, rel);
     // Jobs: an upload's scan skips the item, a sync upload and a local copy refuse it.
     for (
         const std::string& args :
@@ -207,13 +216,58 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
       }
       const std::string errors = (*done)["errors"].dump();
       const bool skipped = (*done)["total"] == 0;
-      if (skipped || errors.find("Keine reguläre Datei") != std::string::npos) {
+      if (skipped || refused_text(errors, rel)) {
         ++refused;
       } else {
         ADD_FAILURE() << command << " " << rel << ": " << done->dump();
       }
     }
   }
+  // Imports and language packs read the same files as whole files, from outside any site.
+  const fs::path prefix = outer.path() / "wine";
+  fs::create_directories(prefix);
+  const char* old_prefix = std::getenv("WINEPREFIX");
+  const std::string saved_prefix = old_prefix ? old_prefix : "";
+  ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  for (const std::string& rel : odd) {
+    const std::string path = (site_dir / rel).string();
+    auto whole_file = [&](const std::optional<Result<std::string>>& answer,
+                          const std::string& what) {
+      ++tried;
+      if (!answer) {
+        ++hung;
+        ADD_FAILURE() << what << " did not answer";
+      } else if (!answer->ok() && answer->error() == path + ": Keine reguläre Datei") {
+        ++refused;
+      } else {
+        ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
+      }
+    };
+    const std::string path_json = nlohmann::json(path).dump();
+    whole_file(bounded_call(jobs.h, "lang_install", R"({"path":)" + path_json + "}"),
+               "lang_install " + rel);
+    whole_file(
+        bounded_call(jobs.h, "import_sites", R"({"password":"pw","path":)" + path_json + "}"),
+        "import_sites " + rel);
+    fs::remove(prefix / "user.reg");
+    fs::create_symlink(path, prefix / "user.reg");
+    const auto dreamweaver = bounded_call(jobs.h, "import_dreamweaver", "{}");
+    ++tried;
+    if (!dreamweaver) {
+      ++hung;
+      ADD_FAILURE() << "import_dreamweaver " << rel << " did not answer";
+    } else if (!dreamweaver->ok() &&
+               dreamweaver->error() == (prefix / "user.reg").string() + ": Keine reguläre Datei") {
+      ++refused;
+    } else {
+      ADD_FAILURE() << "import_dreamweaver " << rel << " answered "
+                    << (dreamweaver->ok() ? dreamweaver->value() : dreamweaver->error());
+    }
+  }
+  if (old_prefix)
+    ::setenv("WINEPREFIX", saved_prefix.c_str(), 1);
+  else
+    ::unsetenv("WINEPREFIX");
   auto rows = bounded_call(jobs.h, "sync_compare", R"({"siteId":"s","rel":""})");
   ++tried;
   ASSERT_TRUE(rows && rows->ok()) << (rows ? rows->error() : "no answer");
@@ -230,6 +284,157 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
 }
 
 // A repository that a server could have put into a site folder, and the program it names.
+// How a folder link that leads out of the site got into the site folder.
+enum class LinkMadeBy { Hand, GitPull };
+
+// The site repository's commit that adds "assets", a link to the folder `outside`, arrives
+// with a real git_pull from a local origin.
+void pull_link_into(test::JobHarness& jobs, const fs::path& site, const fs::path& outside) {
+  for (const auto& [name, value] : {std::pair{"GIT_AUTHOR_NAME", "Stage Tester"},
+                                    {"GIT_AUTHOR_EMAIL", "t@example.invalid"},
+                                    {"GIT_COMMITTER_NAME", "Stage Tester"},
+                                    {"GIT_COMMITTER_EMAIL", "t@example.invalid"}})
+    ::setenv(name, value, 1);
+  const fs::path origin = site.parent_path() / "origin.git";
+  const fs::path work = site.parent_path() / "work";
+  test::git_in(site.parent_path(), {"init", "-q", "--bare", origin.string()});
+  test::git_in(site, {"init", "-q"});
+  test::write_text(site / "index.html", "<p>1</p>\n");
+  test::git_in(site, {"add", "-A"});
+  test::git_in(site, {"commit", "-q", "-m", "erste Fassung"});
+  test::git_in(site, {"remote", "add", "origin", origin.string()});
+  test::git_in(site, {"push", "-q", "-u", "origin", "HEAD"});
+  test::git_in(site.parent_path(), {"clone", "-q", origin.string(), work.string()});
+  fs::create_symlink(fs::relative(outside, site), work / "assets");
+  test::git_in(work, {"add", "-A"});
+  test::git_in(work, {"commit", "-q", "-m", "assets"});
+  test::git_in(work, {"push", "-q"});
+  auto pulled = jobs.h.call("git_pull", R"({"siteId":"s"})", std::chrono::seconds(30));
+  EXPECT_TRUE(pulled.ok()) << pulled.error();
+  for (const char* name :
+       {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"})
+    ::unsetenv(name);
+}
+
+class HostileLinks : public HostileContent, public ::testing::WithParamInterface<LinkMadeBy> {
+ protected:
+  // Answers whether `text` is the refusal of a path through the outgoing link.
+  static bool is_refusal(const std::string& text) {
+    return text.find(kOutsideSiteText) != std::string::npos;
+  }
+  fs::path outside = outer.path() / "autostart";
+};
+
+TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouched) {
+  write_file_at(outside / "keep.desktop", "mine");
+  write_file_at(site_dir / "index.html", "<p>");
+  if (GetParam() == LinkMadeBy::Hand) fs::create_symlink(outside, site_dir / "assets");
+  if (GetParam() == LinkMadeBy::GitPull) pull_link_into(jobs, site_dir, outside);
+  ASSERT_TRUE(fs::is_symlink(site_dir / "assets"));
+  server.set_listing("/", list_line("site", true, 0));
+  server.set_listing("/site", list_line("assets", true, 0));
+  server.set_listing("/site/assets",
+                     list_line("evil.desktop", false, 6) + list_line("keep.desktop", false, 6));
+  server.on("RETR", [](FakeFtpConn& conn, const std::string&) { conn.transfer("server"); });
+  std::vector<std::string> stored;
+  std::mutex stored_lock;
+  server.on("STOR", [&](FakeFtpConn& conn, const std::string& path) {
+    conn.send("550 not here\r\n");
+    std::lock_guard<std::mutex> hold(stored_lock);
+    stored.push_back(path);
+  });
+
+  int tried = 0, refused = 0;
+  auto judge = [&](bool was_refused, const std::string& what) {
+    ++tried;
+    refused += was_refused;
+    EXPECT_TRUE(was_refused) << what;
+  };
+  const std::vector<std::pair<std::string, std::string>> commands = {
+      {"file_read", R"({"siteId":"s","rel":"assets/keep.desktop"})"},
+      {"file_write", R"({"siteId":"s","rel":"assets/keep.desktop","content":"x"})"},
+      {"file_write", R"({"siteId":"s","rel":"assets/new/evil.desktop","content":"x"})"},
+      {"local_delete", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
+      {"local_list", R"({"siteId":"s","rel":"assets"})"},
+      {"local_rename", R"({"siteId":"s","from":"assets/keep.desktop","to":"gone.desktop"})"},
+      {"local_mkdir", R"({"siteId":"s","rel":"assets/made"})"},
+  };
+  for (const auto& [command, args] : commands) {
+    auto answer = jobs.h.call(command, args, std::chrono::seconds(10));
+    judge(!answer.ok() && is_refusal(answer.error()),
+          command + " " + args + ": " + (answer.ok() ? answer.value() : answer.error()));
+  }
+  const std::vector<std::pair<std::string, std::string>> job_runs = {
+      {"download", R"({"siteId":"s","rels":[""]})"},
+      {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":["assets/evil.desktop"]})"},
+      {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":[],)"
+                     R"("deletes":[{"rel":"assets/keep.desktop","side":"local","forget":false}]})"},
+      {"upload", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
+      {"upload", R"({"siteId":"s","rels":["assets"]})"},
+      {"sync_apply", R"({"siteId":"s","uploads":["assets/keep.desktop"],"downloads":[]})"},
+      {"copy_items", R"({"siteId":"s","from":"local","to":"local","dest":"assets",)"
+                     R"("items":[{"isDir":false,"rel":"index.html"}]})"},
+      {"copy_items", R"({"siteId":"s","from":"local","to":"local","dest":"",)"
+                     R"("items":[{"isDir":false,"rel":"assets/keep.desktop"}]})"},
+  };
+  for (const auto& [command, args] : job_runs) {
+    auto done = run_job(command, args);
+    ASSERT_TRUE(done) << command << " did not end";
+    const std::string errors = (*done)["errors"].dump();
+    judge((*done)["state"] == "error" && is_refusal(errors),
+          command + " " + args + ": " + done->dump());
+  }
+
+  EXPECT_TRUE(stored.empty()) << "sent to the server: " << stored.front();
+  EXPECT_EQ(files_below(outside), std::set<std::string>{"keep.desktop"});
+  EXPECT_EQ(file_text(outside / "keep.desktop"), "mine");
+  EXPECT_FALSE(fs::exists(site_dir / "gone.desktop"));
+  EXPECT_FALSE(fs::exists(site_dir / "keep.desktop"));
+  const size_t escaped = stored.size() +
+                         (files_below(outside) != std::set<std::string>{"keep.desktop"}) +
+                         (file_text(outside / "keep.desktop") != "mine");
+  std::cout << "[figures] hostile content links out of the site ("
+            << (GetParam() == LinkMadeBy::Hand ? "made by hand" : "made by git_pull") << "): tried "
+            << tried << ", refused " << refused << ", escaped " << escaped << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeBy, HostileLinks,
+                         ::testing::Values(LinkMadeBy::Hand, LinkMadeBy::GitPull),
+                         [](const auto& info) {
+                           return info.param == LinkMadeBy::Hand ? "Hand" : "GitPull";
+                         });
+
+TEST_F(HostileContent, LinksThatStayInsideTheSiteStillWork) {
+  write_file_at(site_dir / "real" / "a.txt", "A");
+  fs::create_symlink("real", site_dir / "near");            // relative, inside
+  fs::create_symlink(site_dir / "real", site_dir / "far");  // absolute, inside
+  fs::create_symlink("real/a.txt", site_dir / "a-link.txt");
+  server.set_listing("/", list_line("site", true, 0));
+  server.set_listing("/site", list_line("far", true, 0));
+  server.set_listing("/site/far", list_line("b.txt", false, 6));
+  server.on("RETR", [](FakeFtpConn& conn, const std::string&) { conn.transfer("server"); });
+
+  for (const char* via : {"near", "far"}) {
+    SCOPED_TRACE(via);
+    const std::string rel = std::string(via) + "/a.txt";
+    auto read = jobs.h.call("file_read", R"({"siteId":"s","rel":")" + rel + R"("})");
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(nlohmann::json::parse(read.value()), "A");
+    auto listed =
+        jobs.h.call("local_list", R"({"siteId":"s","rel":")" + std::string(via) + R"("})");
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(nlohmann::json::parse(listed.value())[0]["name"], "a.txt");
+  }
+  auto wrote = jobs.h.call("file_write", R"({"siteId":"s","rel":"a-link.txt","content":"B"})");
+  ASSERT_TRUE(wrote.ok()) << wrote.error();
+  EXPECT_TRUE(fs::is_symlink(site_dir / "a-link.txt")) << "written through the link";
+  EXPECT_EQ(file_text(site_dir / "real" / "a.txt"), "B");
+  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  ASSERT_TRUE(done);
+  EXPECT_EQ((*done)["state"], "done") << done->dump();
+  EXPECT_EQ(file_text(site_dir / "real" / "b.txt"), "server");
+}
+
 struct HostileRepo {
   const char* name;
   void (*fill)(const fs::path& site, const fs::path& evil);

@@ -450,6 +450,8 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Der Site-Ordner selbst kann nicht gelöscht werden', 'The site folder itself cannot be deleted'],
   ['Sprachpaket ohne «strings»', 'Language pack without «strings»'],
   ['Sprachpaket ohne gültigen «code»', 'Language pack without a valid «code»'],
+  ['Sprachpaket ist zu groß', 'The language pack is too large'],
+  ['Sprachpaket enthält einen zu langen Text', 'The language pack holds a text that is too long'],
   ['«{p}» liegt bereits im Site-Ordner', '«{p}» is already in the site folder'],
   ['«{to}» existiert bereits', '«{to}» already exists'],
   ['«{rel}» kann nicht in sich selbst kopiert werden', '«{rel}» cannot be copied into itself'],
@@ -473,12 +475,23 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Falsches Passwort oder beschädigte Datei', 'Wrong password or damaged file'],
   ['Keine gültige StageKeeper-Exportdatei', 'Not a valid StageKeeper export file'],
   ['Verschlüsselung fehlgeschlagen', 'Encryption failed'],
+  [
+    'Speicherkosten der Schlüsselableitung zu klein',
+    'The memory cost of the key derivation is too small',
+  ],
+  [
+    'Zeitkosten der Schlüsselableitung zu klein',
+    'The time cost of the key derivation is too small',
+  ],
+  ['Zu wenige Threads für die Schlüsselableitung', 'Too few threads for the key derivation'],
+  ['Zu viele Threads für die Schlüsselableitung', 'Too many threads for the key derivation'],
   // Messages of this build's back end beyond the list above
   ['Ungültige ID', 'Invalid ID'],
   ['Zufallsquelle nicht verfügbar: {err}', 'Random source unavailable: {err}'],
   ['Befehl {name} ist abgebrochen: {err}', 'Command {name} was aborted: {err}'],
   ['Befehl {name} ist abgebrochen', 'Command {name} was aborted'],
   ['Keine reguläre Datei', 'Not a regular file'],
+  ['Verknüpfung führt aus dem Site-Ordner hinaus', 'A link leads out of the site folder'],
   ['Interner Fehler: {err}', 'Internal error: {err}'],
   // Texts of this build's page beyond the list above
   [

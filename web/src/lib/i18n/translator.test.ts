@@ -73,6 +73,64 @@ describe('packs that could loop or carry odd values', () => {
     expect(t.message('a!!!!!!!!!!!!!!!!!!!!')).toMatch(/\?$/);
   });
 
+  // Each row: why, the pack's strings, the text, and what it becomes. The work is counted in
+  // characters looked at, and must stay within a fixed multiple of the text's length.
+  const hostile: [string, Record<string, string>, string, string][] = [
+    [
+      'adjacent placeholders, no match',
+      { '{a}{b}{c}{d}{e}{f}!': '{f}{e}{d}{c}{b}{a}?' },
+      'x'.repeat(50_000),
+      'x'.repeat(50_000),
+    ],
+    [
+      'adjacent placeholders, each takes as little as it can',
+      { '{a}{b}{c}{d}{e}{f}!': '{f}|{e}|{d}|{c}|{b}|{a}?' },
+      'abcde' + 'f'.repeat(50_000) + '!',
+      'f'.repeat(50_000) + '|e|d|c|b|a?',
+    ],
+    [
+      'literals that repeat inside the text',
+      { '{a}x{b}x{c}x{d}!': '{d}{c}{b}{a}' },
+      'x'.repeat(50_000),
+      'x'.repeat(50_000),
+    ],
+    [
+      'a literal whose search would restart at every character',
+      { '{a}aaaaaaaaab{b}': '[{a}|{b}]' },
+      'a'.repeat(50_000) + 'b' + 'c',
+      '[' + 'a'.repeat(50_000 - 9) + '|c]',
+    ],
+    [
+      'many placeholder keys against a long text',
+      Object.fromEntries(
+        Array.from({ length: 50 }, (_, i) => [`{a}${i}{b}{c}:{d}`, `<${i}>`] as const),
+      ),
+      '1'.repeat(50_000),
+      '1'.repeat(50_000),
+    ],
+  ];
+  it.each(hostile)('translates in steps linear in the text: %s', (_why, strings, text, out) => {
+    const counter = { steps: 0 };
+    const entry: LanguageEntry = { code: 'x', name: 'X', strings };
+    const patterns = buildPatterns(entry);
+    const t = new Translator(entry, () => patterns, counter);
+    expect(t.message(text)).toBe(out);
+    // Every pattern looks at each character a few times, at each of the (at most 8) depths.
+    const bound = 4 * 9 * patterns.length * (text.length + 64);
+    expect(counter.steps).toBeLessThanOrEqual(bound);
+  });
+
+  it('finds the same captures as before for keys with literals between placeholders', () => {
+    const t = translatorFor({
+      code: 'x',
+      name: 'X',
+      strings: { 'von {a} nach {b} und {c}': '{c}/{b}/{a}', '«{x}»{y}': '{y}{x}' },
+    });
+    expect(t.message('von a nach b nach c und d und e')).toBe('d und e/b nach c/a');
+    expect(t.message('«a»»b')).toBe('»ba');
+    expect(t.message('von  nach b und c')).toBe('von  nach b und c');
+  });
+
   it('treats a value that is not a text as missing', () => {
     const t = translatorFor({ code: 'x', name: 'X', strings: { Dateien: 5, Git: '' } });
     expect(t.text('Dateien')).toBe('Dateien');

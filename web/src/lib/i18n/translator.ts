@@ -11,9 +11,17 @@ export interface LanguageEntry {
 }
 
 export interface MessagePattern {
-  regex: RegExp;
+  /** The key's literal pieces around its placeholders: one more than `names`. */
+  literals: string[];
+  /** The search table of each literal (its longest proper prefix that is also a suffix). */
+  tables: Int32Array[];
   names: string[];
   translation: string;
+}
+
+/** Counts the characters the matching looks at, so the work can be bounded without a clock. */
+export interface StepCounter {
+  steps: number;
 }
 
 const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
@@ -35,8 +43,36 @@ export function fillPlaceholders(text: string, params: Record<string, unknown>):
   );
 }
 
-function escapeRegex(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+function prefixTable(literal: string): Int32Array {
+  const table = new Int32Array(literal.length);
+  for (let i = 1, k = 0; i < literal.length; i++) {
+    while (k > 0 && literal[i] !== literal[k]) k = table[k - 1];
+    if (literal[i] === literal[k]) k++;
+    table[i] = k;
+  }
+  return table;
+}
+
+/** Where `literal` first starts in `text` between `from` and `limit`, or -1: one pass, each
+ * character looked at a bounded number of times whatever the literal holds. */
+function findBetween(
+  text: string,
+  literal: string,
+  table: Int32Array,
+  from: number,
+  limit: number,
+  counter?: StepCounter,
+): number {
+  for (let i = from, k = 0; i < limit; i++) {
+    while (k > 0 && text[i] !== literal[k]) {
+      k = table[k - 1];
+      if (counter) counter.steps++;
+    }
+    if (counter) counter.steps++;
+    if (text[i] === literal[k]) k++;
+    if (k === literal.length) return i - k + 1;
+  }
+  return -1;
 }
 
 /** One pattern per key with a placeholder and a non-empty translation, in strings order. */
@@ -46,18 +82,53 @@ export function buildPatterns(entry: LanguageEntry): MessagePattern[] {
     const translation = lookupIn(entry, key);
     if (!translation || !key.includes('{')) continue;
     const names: string[] = [];
-    let source = '';
+    const literals: string[] = [];
     let last = 0;
     for (const m of key.matchAll(PLACEHOLDER)) {
-      source += escapeRegex(key.slice(last, m.index)) + '([\\s\\S]+?)';
+      literals.push(key.slice(last, m.index));
       names.push(m[1]);
       last = m.index! + m[0].length;
     }
     if (names.length === 0) continue;
-    source += escapeRegex(key.slice(last));
-    patterns.push({ regex: new RegExp('^' + source + '$'), names, translation });
+    literals.push(key.slice(last));
+    patterns.push({ literals, tables: literals.map(prefixTable), names, translation });
   }
   return patterns;
+}
+
+/**
+ * The captures of `pattern` in the whole of `text`, or none. Each placeholder takes at least
+ * one character and, from the first on, as few as still let the rest match, which is what a
+ * lazy pattern would find; here the literals are found left to right in one pass over the
+ * text, so the time grows with the text's length alone, also for placeholders next to each
+ * other.
+ */
+export function matchPattern(
+  pattern: MessagePattern,
+  text: string,
+  counter?: StepCounter,
+): string[] | undefined {
+  const { literals, tables } = pattern;
+  const count = pattern.names.length;
+  const head = literals[0];
+  const tail = literals[count];
+  const end = text.length - tail.length;
+  if (counter) counter.steps += head.length + tail.length;
+  if (end - head.length < count || !text.startsWith(head) || !text.endsWith(tail)) return undefined;
+  const captures: string[] = [];
+  let at = head.length;
+  for (let i = 1; i < count; i++) {
+    const literal = literals[i];
+    // At least one character for this capture, and one left for each that follows.
+    const found =
+      literal === '' ? at + 1 : findBetween(text, literal, tables[i], at + 1, end, counter);
+    if (found < 0 || found + literal.length > end - (count - i)) return undefined;
+    captures.push(text.slice(at, found));
+    at = found + literal.length;
+  }
+  if (at >= end) return undefined;
+  captures.push(text.slice(at, end));
+  return captures;
 }
 
 /** Translates texts of one language entry; `patterns` gives that entry's compiled patterns. */
@@ -65,6 +136,7 @@ export class Translator {
   constructor(
     private entry: LanguageEntry | undefined,
     private patterns: () => MessagePattern[],
+    private counter?: StepCounter,
   ) {}
 
   text(key: string, params?: Record<string, unknown>): string {
@@ -78,7 +150,7 @@ export class Translator {
     const exact = lookupIn(this.entry, text);
     if (exact !== undefined) return exact;
     if (depth >= MAX_DEPTH) return text;
-    const matched = this.matchPattern(text, depth);
+    const matched = this.translatePattern(text, depth);
     if (matched) return matched;
     const split = text.indexOf(': ', 1);
     if (split > 0) {
@@ -88,13 +160,13 @@ export class Translator {
     return text;
   }
 
-  private matchPattern(text: string, depth: number): string | undefined {
+  private translatePattern(text: string, depth: number): string | undefined {
     for (const p of this.patterns()) {
-      const m = p.regex.exec(text);
+      const m = matchPattern(p, text, this.counter);
       if (!m) continue;
       const captured = new Map<string, string>();
       p.names.forEach((name, i) => {
-        if (!captured.has(name)) captured.set(name, m[i + 1]);
+        if (!captured.has(name)) captured.set(name, m[i]);
       });
       return p.translation.replace(PLACEHOLDER, (whole, name: string) => {
         const capture = captured.get(name);
