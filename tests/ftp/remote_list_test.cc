@@ -92,13 +92,14 @@ class RemoteListFake : public test::FakeSessionTest {};
 
 TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
   fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
-    if (arg == "-a") return c.send("550 Unknown option\r\n");
+    if (arg.starts_with("-a")) return c.send("550 Unknown option\r\n");
     c.transfer("-rw-r--r-- 1 u g 3 Jan 5 2023 only.txt\r\n");
   });
   auto entries = list_remote_dir(conn_, "/x");
   ASSERT_TRUE(entries.ok()) << ftp_error_text(entries.error());
   EXPECT_EQ(Names(*entries), (Lines{"only.txt"}));
-  EXPECT_EQ(Commands(), (Lines{"CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
+  EXPECT_EQ(Commands(),
+            (Lines{"PASV", "LIST -a /x", "CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
 }
 
 TEST_F(RemoteListFake, EmptyListDashAIsAskedAgainWithPlainList) {
@@ -121,9 +122,12 @@ TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
                     "\r\n"
                     "-rw-r--r-- 1 u g 1 Jan 5 2023 kept\xff.txt\n"
                     "-rw-r--r-- 1 u g 2 Jan 5 2023 last-without-line-end");
-  auto entries = list_remote_dir(conn_, "/d");
-  ASSERT_TRUE(entries.ok());
-  EXPECT_EQ(Names(*entries), (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  auto folder = list_remote_folder(conn_, "/d");
+  ASSERT_TRUE(folder.ok());
+  Lines names;
+  for (const ListedEntry& e : folder->entries) names.push_back(e.entry.name);
+  EXPECT_EQ(names, (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  EXPECT_EQ(folder->unread_lines, 2u) << "the line that means nothing and the one naming a/b";
 }
 
 TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) {
@@ -154,7 +158,7 @@ TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     seen = Commands();
   }
-  EXPECT_EQ(seen, (Lines{"CWD /x", "PASV", "LIST -a", "NOOP"}));
+  EXPECT_EQ(seen, (Lines{"PASV", "LIST -a /x", "NOOP"}));
 }
 
 TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {
@@ -171,7 +175,8 @@ TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {
   ASSERT_EQ(Names(*entries), (Lines{"to-dir", "to-file"}));
   EXPECT_TRUE((*entries)[0].isDir);
   EXPECT_FALSE((*entries)[1].isDir);
-  EXPECT_EQ(Commands(), (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/to-file", "CWD /d/to-dir"}));
+  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /d", "CWD /d", "PASV", "LIST -a", "CWD /d/to-file",
+                               "CWD /d/to-dir"}));
 }
 
 TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
@@ -212,8 +217,8 @@ TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
     // buffer, far from the fake's own bound.
     EXPECT_LT(fake.endless_bytes_sent(), kMaxListingBytes + (size_t{16} << 20));
     const Lines all = fake.transcript();
-    EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"CWD /big", "PASV", "LIST -a"}))
-        << "no plain LIST after a listing that broke the session";
+    EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"PASV", "LIST -a /big"}))
+        << "nothing more after a listing that broke the session";
   }
 }
 

@@ -172,9 +172,12 @@ TEST_F(RemoteTreeFake, FolderDeletionGoesDepthFirstInListingOrderAndDeletesLinks
                     "lrwxrwxrwx 1 u g 1 Jan 5 2023 ln -> /elsewhere\r\n");
   fake_.set_listing("/d/sub", "-rw-r--r-- 1 u g 1 Jan 5 2023 g\r\n");
   ASSERT_TRUE(delete_remote_tree(conn_, "/d", true).ok());
+  // The first folder listed by its path is checked after a CWD; "sub" lists one line only,
+  // which might be a file's, so it is listed after a CWD too.
   EXPECT_EQ(Commands(),
-            (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/ln", "DELE /d/ln", "CWD /d/sub", "PASV",
-                   "LIST -a", "DELE /d/sub/g", "RMD /d/sub", "DELE /d/f", "RMD /d"}));
+            (Lines{"PASV", "LIST -a /d", "CWD /d", "PASV", "LIST -a", "CWD /d/ln", "DELE /d/ln",
+                   "PASV", "LIST -a /d/sub", "CWD /d/sub", "PASV", "LIST -a", "DELE /d/sub/g",
+                   "RMD /d/sub", "DELE /d/f", "RMD /d"}));
 }
 
 TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
@@ -209,8 +212,7 @@ TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
   // /elsewhere, under the first of its two names); a link without a target is not entered.
   EXPECT_EQ(folders, (Lines{"", "sub", "again"}));
   EXPECT_EQ(files, (Lines{"f.txt", "sub/g.txt", "again/e.txt"}));
-  const Lines sent = Commands();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "LIST -a"), 3);
+  EXPECT_EQ(ListedFolders(), (Lines{"/", "/sub", "/again"}));
 }
 
 TEST_F(RemoteTreeFake, BelowALinkAFolderAlreadyWalkedIsNotEnteredAgain) {
