@@ -128,7 +128,8 @@ bool starts_as_unix_line(std::string_view line) {
 }
 
 bool is_unix_special_file(std::string_view line) {
-  return starts_as_unix_line(line) && std::string_view("cbps").find(line[0]) != std::string_view::npos;
+  return starts_as_unix_line(line) &&
+         std::string_view("cbps").find(line[0]) != std::string_view::npos;
 }
 
 std::optional<ListedEntry> listed_unix_line(std::string_view line, int64_t now) {

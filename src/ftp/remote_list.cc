@@ -56,9 +56,9 @@ FtpResult<ListRead> list_entries(FtpSession& session, std::string_view command) 
   FtpStatus done = list_transfer(session, command, reader);
   if (!done.ok()) return std::move(done).take_error();
   ListRead read;
+  read.entries = reader.finish();  // first: it reads a last line without a line end
   read.lines = reader.lines();
   read.unread = reader.unread_lines();
-  read.entries = reader.finish();
   return read;
 }
 
@@ -79,8 +79,8 @@ FtpResult<ListRead> list_after_cwd(FtpSession& session, const std::string& path)
     return std::move(cwd).take_error();
   }
   way.cwd = path;
-  auto read = list_entries(session, way.dash_a_is_a_name ? command_line("LIST", "-a .")
-                                                         : command_line("LIST", "-a"));
+  auto read = list_entries(
+      session, way.dash_a_is_a_name ? command_line("LIST", "-a .") : command_line("LIST", "-a"));
   if (!read.ok() && breaks_connection(read.error())) return read;
   if (read.ok() && !way.dash_a_is_a_name && took_option_as_name(read.value())) {
     way.dash_a_is_a_name = true;

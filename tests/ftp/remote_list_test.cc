@@ -98,8 +98,7 @@ TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
   auto entries = list_remote_dir(conn_, "/x");
   ASSERT_TRUE(entries.ok()) << ftp_error_text(entries.error());
   EXPECT_EQ(Names(*entries), (Lines{"only.txt"}));
-  EXPECT_EQ(Commands(),
-            (Lines{"PASV", "LIST -a /x", "CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
+  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /x", "CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
 }
 
 TEST_F(RemoteListFake, EmptyListDashAIsAskedAgainWithPlainList) {
@@ -186,6 +185,77 @@ TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
   auto entries = list_remote_dir(conn_, "/");
   ASSERT_FALSE(entries.ok());
   EXPECT_EQ(ftp_error_text(entries.error()), "Server meldet: 451 Transfer aborted");
+}
+
+// A folder as vsftpd, ProFTPD and Pure-FTPd list it with "-a": "." and ".." first.
+std::string FolderWith(const std::string& name) {
+  return "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"
+         "drwxr-xr-x 9 u g 0 Jan 5 2023 ..\r\n"
+         "-rw-r--r-- 1 u g 1 Jan 5 2023 " +
+         name + "\r\n";
+}
+
+class RemoteListRoundTrips : public test::FakeSessionTest {
+ protected:
+  void SetUp() override {
+    test::FakeSessionTest::SetUp();
+    for (const char* dir : {"/a", "/b", "/c", "/with blank"}) {
+      fake_.set_listing(dir, FolderWith(std::string("in-") + (dir + 1)));
+    }
+  }
+  void ListAll(const Lines& folders) {
+    for (const std::string& dir : folders) {
+      auto entries = list_remote_dir(conn_, dir);
+      ASSERT_TRUE(entries.ok()) << dir << ": " << ftp_error_text(entries.error());
+      EXPECT_EQ(Names(*entries), (Lines{"in-" + dir.substr(1)})) << dir;
+    }
+  }
+};
+
+TEST_F(RemoteListRoundTrips, FoldersAreListedByPathOnceTheFirstCheckAgrees) {
+  ListAll({"/a", "/b", "/c", "/with blank"});
+  EXPECT_EQ(Commands(), (Lines{// the first listing by path, checked once after a CWD
+                               "PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",
+                               // then two commands a folder
+                               "PASV", "LIST -a /b", "PASV", "LIST -a /c",
+                               // a path with a blank, which some servers split, after a CWD
+                               "CWD /with blank", "PASV", "LIST -a"}));
+}
+
+TEST_F(RemoteListRoundTrips, AServerThatRefusesAPathIsAskedAfterACwdForTheRestOfTheSession) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg.starts_with("-a /")) return c.send("550 No such file or directory.\r\n");
+    c.transfer(FolderWith("in-" + c.cwd.substr(1)));
+  });
+  ListAll({"/a", "/b", "/c"});
+  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",  // found out
+                               "CWD /b", "PASV", "LIST -a", "CWD /c", "PASV", "LIST -a"}));
+}
+
+TEST_F(RemoteListRoundTrips, AServerThatIgnoresThePathIsFoundOutAtTheFirstCheck) {
+  fake_.set_listing("/", FolderWith("in-root"));
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string&) {  // lists its working folder
+    c.transfer(FolderWith(c.cwd == "/" ? "in-root" : "in-" + c.cwd.substr(1)));
+  });
+  ListAll({"/a", "/b"});
+  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",  // differ
+                               "CWD /b", "PASV", "LIST -a"}));
+}
+
+TEST_F(RemoteListRoundTrips, AMissingFolderFailsWithTheReplyToItsCwdAndChangesNothingLearned) {
+  fake_.on("CWD", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg == "/nope") return c.send("550 Failed to change directory.\r\n");
+    c.cwd = arg;
+    c.send("250 OK\r\n");
+  });
+  ListAll({"/a"});
+  auto missing = list_remote_dir(conn_, "/nope");  // by path: an empty listing, as vsftpd sends
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(ftp_error_text(missing.error()), "Server meldet: 550 Failed to change directory.");
+  ListAll({"/b"});
+  const Lines sent = Commands();
+  EXPECT_EQ(Lines(sent.begin() + 5, sent.end()),
+            (Lines{"PASV", "LIST -a /nope", "CWD /nope", "PASV", "LIST -a /b"}));
 }
 
 TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
