@@ -8,8 +8,8 @@
 namespace sk {
 
 inline void PrintTo(const FileEntry& e, std::ostream* os) {
-  *os << "{" << e.name << (e.isDir ? ", dir" : ", file") << (e.link ? ", link" : "") << ", size "
-      << e.size << ", mtime " << e.mtime << "}";
+  *os << "{" << e.name << (e.isDir ? ", dir" : ", file") << (e.link ? ", link" : "")
+      << ", size " << e.size << ", mtime " << e.mtime << "}";
 }
 
 }  // namespace sk
