@@ -3,7 +3,9 @@
 // holder reads or changes it (no lock of its own).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sk {
 
@@ -16,6 +18,8 @@ struct ListingWay {
   bool dash_a_is_a_name = false;
   // The folder that the session's last successful CWD entered; empty: none since the login.
   std::string cwd;
+  // The sorted names that folder listed after that CWD; none when not known.
+  std::optional<std::vector<std::string>> cwd_names;
 };
 
 }  // namespace sk

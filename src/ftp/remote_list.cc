@@ -62,6 +62,13 @@ FtpResult<ListRead> list_entries(FtpSession& session, std::string_view command) 
   return read;
 }
 
+std::vector<std::string> sorted_names(const ListRead& read) {
+  std::vector<std::string> names;
+  for (const ListedEntry& e : read.entries) names.push_back(e.entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A bare "LIST -a" that gave one file "-a" and nothing else: the server took the option for a
 // name. Where a folder really holds only that file, "LIST -a ." lists the same.
 bool took_option_as_name(const ListRead& read) {
@@ -79,6 +86,7 @@ FtpResult<ListRead> list_after_cwd(FtpSession& session, const std::string& path)
     return std::move(cwd).take_error();
   }
   way.cwd = path;
+  way.cwd_names.reset();
   auto read = list_entries(
       session, way.dash_a_is_a_name ? command_line("LIST", "-a .") : command_line("LIST", "-a"));
   if (!read.ok() && breaks_connection(read.error())) return read;
@@ -88,6 +96,7 @@ FtpResult<ListRead> list_after_cwd(FtpSession& session, const std::string& path)
     if (!read.ok() && breaks_connection(read.error())) return read;
   }
   if (!read.ok() || read->lines == 0) read = list_entries(session, command_line("LIST"));
+  if (read.ok()) way.cwd_names = sorted_names(*read);
   return read;
 }
 
@@ -97,21 +106,17 @@ bool listable_by_path(const std::string& path) {
   return path.starts_with('/') && path.find_first_of(" \t\n\v\f\r*?[]{}~\\") == std::string::npos;
 }
 
-std::vector<std::string> sorted_names(const ListRead& read) {
-  std::vector<std::string> names;
-  for (const ListedEntry& e : read.entries) names.push_back(e.entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The folder listed by its path, without a CWD: "LIST -a <path>". A listing by path that gave
 // two lines or more is taken as the folder's (vsftpd, ProFTPD and Pure-FTPd list "." and ".."
 // besides the entries); with fewer the path may name a file or nothing at all, which some
 // servers answer with an empty listing, and the folder is listed after a CWD as before, so its
-// error is the reply to that CWD. The first listing by path of a session is checked against the
-// one after a CWD (from another working folder, so a server that ignores the path is found
-// out); where they differ, or where the path was refused while the CWD way lists the folder,
-// the session lists after a CWD from then on.
+// error is the reply to that CWD.
+//
+// Whether the server lists the path, not its working folder, is checked once a session: the
+// first listing by path is made from a working folder whose listing is known, then the folder
+// is listed after a CWD. The same names, other than the working folder's, show that listing by
+// path works; other names show it does not, as does a refused path where the CWD way lists the
+// folder. From then on the session lists the one way or the other.
 //
 // MLSD is not used although most servers offer it: its times are exact to the second where
 // LIST shows minutes, so every time recorded from a LIST would read as changed, and servers
@@ -119,22 +124,24 @@ std::vector<std::string> sorted_names(const ListRead& read) {
 FtpResult<ListRead> list_folder_lines(PooledConn& conn, const std::string& path) {
   FtpSession& session = *conn.session;
   ListingWay& way = session.listing_way();
-  const std::string& cwd = way.cwd.empty() ? conn.login_dir : way.cwd;
   const bool unknown = way.by_path == ListingWay::ByPath::Unknown;
   if (way.by_path == ListingWay::ByPath::Fails || !listable_by_path(path) ||
-      (unknown && path == cwd)) {
+      (unknown && (!way.cwd_names || path == way.cwd))) {
     return list_after_cwd(session, path);
   }
+  const std::optional<std::vector<std::string>> before = way.cwd_names;
   auto by_path = list_entries(session, command_line("LIST", "-a " + path));
   if (!by_path.ok() && breaks_connection(by_path.error())) return by_path;
   const bool whole = by_path.ok() && by_path->lines >= 2;
   if (whole && !unknown) return by_path;
   auto after_cwd = list_after_cwd(session, path);
   if (!after_cwd.ok()) return after_cwd;
-  if (whole) {
-    const bool same = sorted_names(*by_path) == sorted_names(*after_cwd);
-    way.by_path = same ? ListingWay::ByPath::Works : ListingWay::ByPath::Fails;
-  } else if (after_cwd->lines > 0 && (!by_path.ok() || by_path->lines == 0)) {
+  const std::vector<std::string> names = sorted_names(*after_cwd);
+  if (whole && sorted_names(*by_path) != names) {
+    way.by_path = ListingWay::ByPath::Fails;
+  } else if (whole && names != before) {
+    way.by_path = ListingWay::ByPath::Works;
+  } else if (!whole && after_cwd->lines > 0 && (!by_path.ok() || by_path->lines == 0)) {
     way.by_path = ListingWay::ByPath::Fails;
   }
   return after_cwd;
@@ -147,7 +154,9 @@ void probe_links(FtpSession& session, const std::string& path, std::vector<Liste
     if (!e.link) continue;
     const std::string child = remote_child(path, e.name);
     e.isDir = session.command(command_line("CWD", child), {200, 250}).ok();
-    if (e.isDir) session.listing_way().cwd = child;
+    if (!e.isDir) continue;
+    session.listing_way().cwd = child;
+    session.listing_way().cwd_names.reset();
   }
 }
 

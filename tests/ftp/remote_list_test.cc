@@ -98,7 +98,7 @@ TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
   auto entries = list_remote_dir(conn_, "/x");
   ASSERT_TRUE(entries.ok()) << ftp_error_text(entries.error());
   EXPECT_EQ(Names(*entries), (Lines{"only.txt"}));
-  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /x", "CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
+  EXPECT_EQ(Commands(), (Lines{"CWD /x", "PASV", "LIST -a", "PASV", "LIST"}));
 }
 
 TEST_F(RemoteListFake, EmptyListDashAIsAskedAgainWithPlainList) {
@@ -157,7 +157,7 @@ TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     seen = Commands();
   }
-  EXPECT_EQ(seen, (Lines{"PASV", "LIST -a /x", "NOOP"}));
+  EXPECT_EQ(seen, (Lines{"CWD /x", "PASV", "LIST -a", "NOOP"}));
 }
 
 TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {
@@ -174,8 +174,7 @@ TEST_F(RemoteListFake, FailedLinkProbeOnlyLeavesTheLinkAFile) {
   ASSERT_EQ(Names(*entries), (Lines{"to-dir", "to-file"}));
   EXPECT_TRUE((*entries)[0].isDir);
   EXPECT_FALSE((*entries)[1].isDir);
-  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /d", "CWD /d", "PASV", "LIST -a", "CWD /d/to-file",
-                               "CWD /d/to-dir"}));
+  EXPECT_EQ(Commands(), (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/to-file", "CWD /d/to-dir"}));
 }
 
 TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
@@ -213,13 +212,17 @@ class RemoteListRoundTrips : public test::FakeSessionTest {
 };
 
 TEST_F(RemoteListRoundTrips, FoldersAreListedByPathOnceTheFirstCheckAgrees) {
-  ListAll({"/a", "/b", "/c", "/with blank"});
-  EXPECT_EQ(Commands(), (Lines{// the first listing by path, checked once after a CWD
-                               "PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",
-                               // then two commands a folder
-                               "PASV", "LIST -a /b", "PASV", "LIST -a /c",
-                               // a path with a blank, which some servers split, after a CWD
-                               "CWD /with blank", "PASV", "LIST -a"}));
+  ListAll({"/a", "/b", "/c", "/with blank", "/a"});
+  const Lines first{"CWD /a", "PASV", "LIST -a"};  // as before: the check's base
+  const Lines check{"PASV", "LIST -a /b", "CWD /b", "PASV", "LIST -a"};  // once a session
+  const Lines by_path{"PASV", "LIST -a /c"};                             // from then on
+  const Lines blank{"CWD /with blank", "PASV", "LIST -a"};  // some servers split at blanks
+  const Lines again{"PASV", "LIST -a /a"};
+  Lines want;
+  for (const Lines* part : {&first, &check, &by_path, &blank, &again}) {
+    want.insert(want.end(), part->begin(), part->end());
+  }
+  EXPECT_EQ(Commands(), want);
 }
 
 TEST_F(RemoteListRoundTrips, AServerThatRefusesAPathIsAskedAfterACwdForTheRestOfTheSession) {
@@ -228,18 +231,21 @@ TEST_F(RemoteListRoundTrips, AServerThatRefusesAPathIsAskedAfterACwdForTheRestOf
     c.transfer(FolderWith("in-" + c.cwd.substr(1)));
   });
   ListAll({"/a", "/b", "/c"});
-  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",  // found out
-                               "CWD /b", "PASV", "LIST -a", "CWD /c", "PASV", "LIST -a"}));
+  const Lines want{"CWD /a", "PASV",       "LIST -a",                     //
+                   "PASV",   "LIST -a /b", "CWD /b",  "PASV", "LIST -a",  // found out
+                   "CWD /c", "PASV",       "LIST -a"};
+  EXPECT_EQ(Commands(), want);
 }
 
 TEST_F(RemoteListRoundTrips, AServerThatIgnoresThePathIsFoundOutAtTheFirstCheck) {
-  fake_.set_listing("/", FolderWith("in-root"));
   fake_.on("LIST", [](FakeFtpConn& c, const std::string&) {  // lists its working folder
-    c.transfer(FolderWith(c.cwd == "/" ? "in-root" : "in-" + c.cwd.substr(1)));
+    c.transfer(FolderWith("in-" + c.cwd.substr(1)));
   });
-  ListAll({"/a", "/b"});
-  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /a", "CWD /a", "PASV", "LIST -a",  // differ
-                               "CWD /b", "PASV", "LIST -a"}));
+  ListAll({"/a", "/b", "/c"});
+  const Lines want{"CWD /a", "PASV",       "LIST -a",                     //
+                   "PASV",   "LIST -a /b", "CWD /b",  "PASV", "LIST -a",  // /a's names, not /b's
+                   "CWD /c", "PASV",       "LIST -a"};
+  EXPECT_EQ(Commands(), want);
 }
 
 TEST_F(RemoteListRoundTrips, AMissingFolderFailsWithTheReplyToItsCwdAndChangesNothingLearned) {
@@ -254,8 +260,9 @@ TEST_F(RemoteListRoundTrips, AMissingFolderFailsWithTheReplyToItsCwdAndChangesNo
   EXPECT_EQ(ftp_error_text(missing.error()), "Server meldet: 550 Failed to change directory.");
   ListAll({"/b"});
   const Lines sent = Commands();
-  EXPECT_EQ(Lines(sent.begin() + 5, sent.end()),
-            (Lines{"PASV", "LIST -a /nope", "CWD /nope", "PASV", "LIST -a /b"}));
+  const Lines want{"PASV", "LIST -a /nope", "CWD /nope",  // nothing learned from it
+                   "PASV", "LIST -a /b",    "CWD /b",    "PASV", "LIST -a"};
+  EXPECT_EQ(Lines(sent.begin() + 3, sent.end()), want);
 }
 
 TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
@@ -287,8 +294,8 @@ TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {
     // buffer, far from the fake's own bound.
     EXPECT_LT(fake.endless_bytes_sent(), kMaxListingBytes + (size_t{16} << 20));
     const Lines all = fake.transcript();
-    EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"PASV", "LIST -a /big"}))
-        << "nothing more after a listing that broke the session";
+    EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"CWD /big", "PASV", "LIST -a"}))
+        << "no plain LIST after a listing that broke the session";
   }
 }
 

@@ -172,11 +172,9 @@ TEST_F(RemoteTreeFake, FolderDeletionGoesDepthFirstInListingOrderAndDeletesLinks
                     "lrwxrwxrwx 1 u g 1 Jan 5 2023 ln -> /elsewhere\r\n");
   fake_.set_listing("/d/sub", "-rw-r--r-- 1 u g 1 Jan 5 2023 g\r\n");
   ASSERT_TRUE(delete_remote_tree(conn_, "/d", true).ok());
-  // The first folder listed by its path is checked after a CWD; "sub" lists one line only,
-  // which might be a file's, so it is listed after a CWD too.
-  EXPECT_EQ(Commands(), (Lines{"PASV", "LIST -a /d", "CWD /d", "PASV", "LIST -a", "CWD /d/ln",
-                               "DELE /d/ln", "PASV", "LIST -a /d/sub", "CWD /d/sub", "PASV",
-                               "LIST -a", "DELE /d/sub/g", "RMD /d/sub", "DELE /d/f", "RMD /d"}));
+  EXPECT_EQ(Commands(),
+            (Lines{"CWD /d", "PASV", "LIST -a", "CWD /d/ln", "DELE /d/ln", "CWD /d/sub", "PASV",
+                   "LIST -a", "DELE /d/sub/g", "RMD /d/sub", "DELE /d/f", "RMD /d"}));
 }
 
 TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
