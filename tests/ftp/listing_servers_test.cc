@@ -28,6 +28,8 @@ class ListingServers : public ::testing::TestWithParam<std::string> {
       for (const char* name : {"-a", "-la", "-R", ".htaccess", "index.html", " lead.txt", "  "}) {
         std::ofstream(dir / name) << name;
       }
+      const std::string own = std::string(folder) + ".txt";  // so that no two folders agree
+      std::ofstream(dir / own) << own;
       fs::permissions(dir, fs::perms::all);  // the daemons' sessions may run as "ftp"
     }
     auto conn = ftp_connect(peer_.site(), peer_.password(), *store_);
@@ -41,9 +43,21 @@ class ListingServers : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ListingServers, OptionLikeNamesNeverHideTheFolderAndEveryLineIsRead) {
-  // Folders first, then by lower-cased bytes: " " < "-" < "." < "i".
-  const Lines whole{"sub", "  ", " lead.txt", "-a", "-la", "-R", ".htaccess", "index.html"};
-  for (const char* folder : {"first", "second", "with blank", "first"}) {
+  // Folders first, then by lower-cased bytes: " " < "-" < "." < letters.
+  const Lines start{"sub", "  ", " lead.txt", "-a", "-la", "-R", ".htaccess"};
+  const struct {
+    const char* folder;
+    Lines rest;
+  } rows[] = {
+      {"first", {"first.txt", "index.html"}},            // after a CWD: the base of the check
+      {"second", {"index.html", "second.txt"}},          // by path, checked after a CWD
+      {"with blank", {"index.html", "with blank.txt"}},  // after a CWD: a blank in the path
+      {"first", {"first.txt", "index.html"}},            // by path, once learned
+  };
+  for (const auto& row : rows) {
+    const char* folder = row.folder;
+    Lines whole = start;
+    whole.insert(whole.end(), row.rest.begin(), row.rest.end());
     SCOPED_TRACE(folder);
     auto listed = list_remote_folder(conn_, std::string("/pub/") + folder);
     ASSERT_TRUE(listed.ok()) << ftp_error_text(listed.error());
@@ -56,6 +70,19 @@ TEST_P(ListingServers, OptionLikeNamesNeverHideTheFolderAndEveryLineIsRead) {
       EXPECT_EQ(e.entry.size, e.entry.name.size()) << "[" << e.entry.name << "]";
     }
   }
+}
+
+// What each server taught its session: pyftpdlib refuses "LIST -a <path>" (it takes "-a /pub/x"
+// for one name), the others list the path; ProFTPD alone takes a bare "LIST -a" in a folder
+// holding a file "-a" for that file's name.
+TEST_P(ListingServers, EachServerIsListedTheWayItAllows) {
+  for (const char* folder : {"first", "second", "with blank", "first"}) {
+    ASSERT_TRUE(list_remote_folder(conn_, std::string("/pub/") + folder).ok());
+  }
+  const ListingWay& way = conn_.session->listing_way();
+  const bool pyftpdlib = GetParam() == "pyftpdlib";
+  EXPECT_EQ(way.by_path, pyftpdlib ? ListingWay::ByPath::Fails : ListingWay::ByPath::Works);
+  EXPECT_EQ(way.dash_a_is_a_name, GetParam() == "proftpd");
 }
 
 TEST_P(ListingServers, AMissingFolderFailsWithTheServersReply) {
