@@ -66,10 +66,6 @@ std::optional<UnixTime> listed_time(std::string_view month, std::string_view day
   return UnixTime{utc_seconds(t), TimePrecision::Minute};
 }
 
-}  // namespace
-
-namespace {
-
 // One white-space separated field of the line and where it ends.
 struct Field {
   std::string_view text;
@@ -114,7 +110,6 @@ struct UnixColumns {
 std::optional<UnixColumns> columns(const std::vector<Field>& f, bool with_group) {
   const size_t at = with_group ? 4 : 3;
   if (f.size() < at + 4 || !all_digits(f[1].text)) return std::nullopt;
-  if (with_group && f[3].text.empty()) return std::nullopt;
   UnixColumns c{f[at].text, f[at + 1].text, f[at + 2].text, f[at + 3].text, f[at + 3].end};
   if (!all_digits(c.size) || !english_month(c.month)) return std::nullopt;
   return c;
