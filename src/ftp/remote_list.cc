@@ -113,10 +113,10 @@ bool listable_by_path(const std::string& path) {
 // error is the reply to that CWD.
 //
 // Whether the server lists the path, not its working folder, is checked once a session: the
-// first listing by path is made from a working folder whose listing is known, then the folder
-// is listed after a CWD. The same names, other than the working folder's, show that listing by
-// path works; other names show it does not, as does a refused path where the CWD way lists the
-// folder. From then on the session lists the one way or the other.
+// first listing by path is made from a working folder whose listing is known and not empty,
+// then the folder is listed after a CWD. The same names, other than the working folder's, show that
+// listing by path works; other names show it does not, as does a refused path where the CWD way
+// lists the folder. From then on the session lists the one way or the other.
 //
 // MLSD is not used although most servers offer it: its times are exact to the second where
 // LIST shows minutes, so every time recorded from a LIST would read as changed, and servers
@@ -126,7 +126,7 @@ FtpResult<ListRead> list_folder_lines(PooledConn& conn, const std::string& path)
   ListingWay& way = session.listing_way();
   const bool unknown = way.by_path == ListingWay::ByPath::Unknown;
   if (way.by_path == ListingWay::ByPath::Fails || !listable_by_path(path) ||
-      (unknown && (!way.cwd_names || path == way.cwd))) {
+      (unknown && (!way.cwd_names || way.cwd_names->empty() || path == way.cwd))) {
     return list_after_cwd(session, path);
   }
   const std::optional<std::vector<std::string>> before = way.cwd_names;

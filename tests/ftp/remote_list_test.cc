@@ -248,6 +248,22 @@ TEST_F(RemoteListRoundTrips, AServerThatIgnoresThePathIsFoundOutAtTheFirstCheck)
   EXPECT_EQ(Commands(), want);
 }
 
+TEST_F(RemoteListRoundTrips, AnEmptyWorkingFolderIsNoBaseForTheCheck) {
+  // Its names (none) are what an empty folder listed by path gives too, whichever folder the
+  // server lists, so the check waits for a working folder with entries.
+  fake_.set_listing("/empty",
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"
+                    "drwxr-xr-x 9 u g 0 Jan 5 2023 ..\r\n");
+  auto empty = list_remote_dir(conn_, "/empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->empty());
+  ListAll({"/a", "/b"});
+  const Lines want{"CWD /empty", "PASV",       "LIST -a",  //
+                   "CWD /a",     "PASV",       "LIST -a",  //
+                   "PASV",       "LIST -a /b", "CWD /b",  "PASV", "LIST -a"};
+  EXPECT_EQ(Commands(), want);
+}
+
 TEST_F(RemoteListRoundTrips, AMissingFolderFailsWithTheReplyToItsCwdAndChangesNothingLearned) {
   fake_.on("CWD", [](FakeFtpConn& c, const std::string& arg) {
     if (arg == "/nope") return c.send("550 Failed to change directory.\r\n");
