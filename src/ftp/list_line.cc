@@ -7,6 +7,36 @@
 
 namespace sk {
 
+namespace {
+
+// "total 12" as ls prints it before the entries (a unit letter may follow the number).
+bool is_summary_line(std::string_view line) {
+  ListScan scan{line};
+  if (scan.token() != "total" || scan.skip_space() == 0) return false;
+  const std::string_view count = scan.token();
+  scan.skip_space();
+  return !count.empty() && is_ascii_digit(count[0]) && scan.at_end();
+}
+
+bool is_dot_name(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+// The form the line's start calls for, read by that form's reader alone.
+std::optional<ListedEntry> read_claimed_form(std::string_view line, int64_t now) {
+  if (starts_as_unix_line(line)) return listed_unix_line(line, now);
+  if (starts_as_dos_line(line)) {
+    auto dos = entry_from_dos_line(line);
+    if (!dos) return std::nullopt;
+    return ListedEntry{std::move(*dos), TimePrecision::Minute, {}};
+  }
+  auto facts = entry_from_fact_line(line);
+  if (!facts) return std::nullopt;
+  return ListedEntry{std::move(*facts), TimePrecision::Second, {}};
+}
+
+}  // namespace
+
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -39,17 +69,23 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-std::optional<ListedEntry> listed_entry_from_line(std::string_view line, int64_t now) {
-  std::optional<ListedEntry> listed = listed_unix_line(line, now);
-  if (!listed) {
-    if (auto dos = entry_from_dos_line(line)) {
-      listed = ListedEntry{std::move(*dos), TimePrecision::Minute, {}};
-    } else if (auto facts = entry_from_fact_line(line)) {
-      listed = ListedEntry{std::move(*facts), TimePrecision::Second, {}};
-    }
+ReadLine read_list_line(std::string_view line, int64_t now) {
+  ReadLine read;
+  if (is_summary_line(line) || is_unix_special_file(line)) {
+    read.kind = LineKind::Skipped;
+    return read;
   }
-  if (!listed || !is_plain_name(listed->entry.name)) return std::nullopt;
-  return listed;
+  auto listed = read_claimed_form(line, now);
+  if (!listed || !is_plain_name(listed->entry.name)) return read;
+  read.kind = is_dot_name(listed->entry.name) ? LineKind::Skipped : LineKind::Entry;
+  read.listed = std::move(*listed);
+  return read;
+}
+
+std::optional<ListedEntry> listed_entry_from_line(std::string_view line, int64_t now) {
+  ReadLine read = read_list_line(line, now);
+  if (read.kind == LineKind::Unread || read.listed.entry.name.empty()) return std::nullopt;
+  return std::move(read.listed);
 }
 
 std::optional<FileEntry> entry_from_list_line(std::string_view line, int64_t now) {

@@ -1,7 +1,7 @@
 // The DOS form of a listing line, as IIS and other Windows servers send it:
-//   MM-DD-YY  hh:mm(AM|PM)  (<DIR> | size)  name
-// for example "01-15-24  10:30AM  1,234 a.txt". Times are 12-hour clock times in UTC; the
-// size may carry thousands separators.
+//   MM-DD-YY[YY]  hh:mm[AM|PM]  (<DIR> | size)  name
+// for example "01-15-24  10:30AM  1,234 a.txt" or "01-15-2024  22:30  1,234 a.txt". Times are
+// 12- or 24-hour clock times in UTC; the size may carry thousands separators.
 #include <string>
 
 #include "ftp/list_line.h"
@@ -18,34 +18,55 @@ int two_digits(std::string_view s, size_t at) {
   return (s[at] - '0') * 10 + (s[at + 1] - '0');
 }
 
-// "MM-DD-YY" at the start of the line; years 70..99 are 1970..1999, 00..69 2000..2069.
+// "MM-DD-YY" or "MM-DD-YYYY" at the start of the line; two-digit years 70..99 are
+// 1970..1999, 00..69 2000..2069.
 bool read_date(ListScan& scan, UtcDateTime& t) {
   const std::string_view s = scan.line;
-  if (s.size() < 8 || s[2] != '-' || s[5] != '-') return false;
+  if (!starts_as_dos_line(s)) return false;
   t.month = two_digits(s, 0);
   t.day = two_digits(s, 3);
   const int yy = two_digits(s, 6);
-  if (t.month < 0 || t.day < 0 || yy < 0) return false;
-  t.year = yy >= 70 ? 1900 + yy : 2000 + yy;
+  if (yy < 0) return false;
   scan.pos = 8;
-  return true;
+  const int low = two_digits(s, 8);
+  if (low >= 0) {
+    t.year = yy * 100 + low;
+    scan.pos = 10;
+  } else {
+    t.year = yy >= 70 ? 1900 + yy : 2000 + yy;
+  }
+  return scan.at_end() || is_ascii_space(s[scan.pos]);
 }
 
-// "hh:mm", optional white space, then "AM" or "PM"; the hour must be 1..12.
+// "hh:mm" (the hour with one or two digits), then either "AM"/"PM", perhaps after white space,
+// with an hour 1..12, or nothing of that kind and a 24-hour time.
 bool read_clock(ListScan& scan, UtcDateTime& t) {
   const std::string_view s = scan.line;
   const size_t at = scan.pos;
-  const int hour = two_digits(s, at);
-  const int minute = two_digits(s, at + 3);
-  if (hour < 0 || minute < 0 || s[at + 2] != ':') return false;
-  scan.pos = at + 5;
+  const size_t colon = s.find(':', at);
+  if (colon == std::string_view::npos || colon == at || colon > at + 2) return false;
+  const std::string_view h = s.substr(at, colon - at);
+  const int minute = two_digits(s, colon + 1);
+  if (!all_digits(h) || minute < 0) return false;
+  const int hour = h.size() == 1 ? h[0] - '0' : two_digits(s, at);
+  scan.pos = colon + 3;
+  if (!scan.at_end() && !is_ascii_space(s[scan.pos]) && s[scan.pos] != 'A' && s[scan.pos] != 'P') {
+    return false;
+  }
+  const size_t after_time = scan.pos;
   scan.skip_space();
   const std::string_view marker = s.substr(scan.pos, 2);
-  if (marker != "AM" && marker != "PM") return false;
+  const bool has_marker = (marker == "AM" || marker == "PM") &&
+                          (scan.pos + 2 == s.size() || is_ascii_space(s[scan.pos + 2]));
+  t.minute = minute;
+  if (!has_marker) {
+    scan.pos = after_time;
+    t.hour = hour;
+    return hour <= 23;
+  }
   scan.pos += 2;
   if (hour < 1 || hour > 12) return false;
   t.hour = hour % 12 + (marker == "PM" ? 12 : 0);
-  t.minute = minute;
   return true;
 }
 
@@ -58,6 +79,11 @@ std::optional<uint64_t> size_without_commas(std::string_view digits) {
 }
 
 }  // namespace
+
+bool starts_as_dos_line(std::string_view line) {
+  return line.size() >= 8 && two_digits(line, 0) >= 0 && two_digits(line, 3) >= 0 &&
+         line[2] == '-' && line[5] == '-';
+}
 
 std::optional<FileEntry> entry_from_dos_line(std::string_view line) {
   ListScan scan{line};

@@ -27,13 +27,14 @@ std::vector<ListedEntry> ListingReader::finish() {
 
 void ListingReader::take(std::string line) {
   ++lines_;
-  auto listed = listed_entry_from_line(line, now_);
-  if (!listed || listed->entry.name == "." || listed->entry.name == "..") return;
+  ReadLine read = read_list_line(line, now_);
+  if (read.kind == LineKind::Unread) ++unread_;
+  if (read.kind != LineKind::Entry) return;
   if (entries_.size() == max_items_) {
     too_many_ = true;
     return;
   }
-  entries_.push_back(std::move(*listed));
+  entries_.push_back(std::move(read.listed));
 }
 
 }  // namespace sk

@@ -72,6 +72,9 @@ class ListingReader {
 
   // How many lines the data has held so far (readable or not).
   size_t lines() const { return lines_; }
+  // How many of them could not be read (see read_list_line): neither an entry nor a line that
+  // is rightly skipped ("total 12", ".", "..", a device).
+  size_t unread_lines() const { return unread_; }
 
  private:
   void take(std::string line);
@@ -82,6 +85,7 @@ class ListingReader {
   bool too_many_ = false;
   size_t bytes_ = 0;
   size_t lines_ = 0;
+  size_t unread_ = 0;
   ListingSplitter splitter_;
   std::vector<ListedEntry> entries_;
 };

@@ -3,6 +3,7 @@
 // their own besides the session's.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,18 +15,27 @@
 
 namespace sk {
 
-// The entries of the folder at the absolute `path`: "CWD", then "LIST -a" (and, when the
-// server refuses it or it gives no lines, "LIST"), each line read with entry_from_list_line;
-// unreadable lines and "." and ".." are left out. A link is a folder when CWD into it succeeds (the
-// server's working directory is not changed back). Sorted with sort_entries. The data of one
-// LIST is capped at kMaxListingBytes: a server that sends more fails the listing with the
-// Connection error "the server sent a listing larger than 67108864 bytes", read no further
-// ("... of more than 2097152 items" past kMaxListingItems entries).
-FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
+// A listed folder: its entries, sorted with sort_entries, with each entry's time precision and
+// link target, and how many lines of its listing could not be read (ListingReader); a folder
+// with unread lines is not known whole.
+struct RemoteFolder {
+  std::vector<ListedEntry> entries;
+  std::size_t unread_lines = 0;
+};
 
-// The same listing with each entry's time precision and link target, for the walks and the
-// comparison.
-FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const std::string& path);
+// The folder at the absolute `path`, listed in the fewest commands the session's server allows
+// (see list_folder_lines in remote_list.cc): "LIST -a <path>" once the session found that it
+// lists the folder, else "CWD", then "LIST -a" (and, when the server refuses it or it gives no
+// lines, "LIST"; where the server takes "-a" for a name, "LIST -a ."). Errors of the folder are
+// the server's replies as before: a folder that does not exist fails with the reply to its
+// CWD. A link is a folder when CWD into it succeeds (the server's working directory is not
+// changed back). The data of one LIST is capped at kMaxListingBytes: a server that sends more
+// fails the listing with the Connection error "the server sent a listing larger than 67108864
+// bytes", read no further ("... of more than 2097152 items" past kMaxListingItems entries).
+FtpResult<RemoteFolder> list_remote_folder(PooledConn& conn, const std::string& path);
+
+// The same folder's entries alone.
+FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
 
 // The entry of the absolute `path` as its parent folder lists it (by exact name), or none.
 // A path without "/" is looked up in the empty path.

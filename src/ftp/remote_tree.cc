@@ -87,10 +87,10 @@ FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string
     WalkFrame frame = std::move(stack.back());
     stack.pop_back();
     if (!on_folder(frame.rel)) return {};
-    auto entries = list_remote_folder(conn, join_remote(root, frame.rel));
-    if (!entries.ok()) return std::move(entries).take_error();
-    note_folders(paths, frame, entries.value(), site);
-    for (const ListedEntry& listed : entries.value()) {
+    auto folder = list_remote_folder(conn, join_remote(root, frame.rel));
+    if (!folder.ok()) return std::move(folder).take_error();
+    note_folders(paths, frame, folder->entries, site);
+    for (const ListedEntry& listed : folder->entries) {
       const FileEntry& e = listed.entry;
       if (is_excluded(e.name, site.exclude)) continue;
       if (!e.isDir) {

@@ -17,6 +17,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/error.h"
 #include "ftp/io_wait.h"
+#include "ftp/listing_way.h"
 #include "ftp/socket.h"
 
 namespace sk {
@@ -69,6 +70,10 @@ class FtpSession {
   // How long active mode waits for the server's data connection (30 s). Tests shorten it.
   void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
 
+  // What the folder listings of this session found out about the server (ftp/remote_list.h).
+  // Only the session's holder uses it.
+  ListingWay& listing_way() { return listing_way_; }
+
  private:
   FtpSession(Socket control, DataMode mode, IoWait wait, SocketAddress peer, SocketAddress local,
              std::string log_tag);
@@ -96,6 +101,7 @@ class FtpSession {
   const SocketAddress local_;  // the control connection's own address (what PORT advertises)
   const std::string log_tag_;
   std::chrono::milliseconds accept_timeout_ = kActiveAcceptTimeout;
+  ListingWay listing_way_;  // the holder's alone, like the session itself
 };
 
 }  // namespace sk

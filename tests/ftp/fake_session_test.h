@@ -31,6 +31,22 @@ class FakeSessionTest : public ::testing::Test {
     return Lines(all.begin() + static_cast<long>(skip_), all.end());
   }
 
+  // The folders that the commands after the login listed, in order: the path of "LIST -a
+  // <path>", else the folder of the last CWD. A folder listed twice in a row (a listing by path
+  // checked after a CWD, or a LIST after a refused "LIST -a") counts once.
+  Lines ListedFolders() const {
+    Lines folders;
+    std::string cwd = "/";
+    for (const std::string& line : Commands()) {
+      if (line.starts_with("CWD ")) cwd = line.substr(4);
+      if (!line.starts_with("LIST")) continue;
+      const bool by_path = line.starts_with("LIST -a /");
+      const std::string folder = by_path ? line.substr(8) : cwd;
+      if (folders.empty() || folders.back() != folder) folders.push_back(folder);
+    }
+    return folders;
+  }
+
   FakeFtpServer fake_;
   std::shared_ptr<CredentialStore> store_ = make_memory_store();
   PooledConn conn_;

@@ -63,7 +63,26 @@ TEST(ListLine, UnixLines) {
        "set-id letters, numeric owner"},
       {"-rw-r--r-- 1 u g 5 Dec 31 1969 old", File("old", 5, 0), "before 1970 gives 0"},
       {"-rw-r--r-- 1 u g 0 Jan 1 1970 epoch", File("epoch", 0, 0), "the epoch itself"},
-      {"-rw-r--r--+ 1 u g 5 Jan 5 2023 acl.txt", std::nullopt, "ten-letter mode only"},
+      {"-rw-r--r--+ 1 u g 5 Jan 5 2023 acl.txt", File("acl.txt", 5, At(2023, 1, 5)),
+       "ACL mark after the permissions (GNU ls)"},
+      {"-rw-r--r--. 1 u g 5 Jan 5 2023 context.txt", File("context.txt", 5, At(2023, 1, 5)),
+       "SELinux context mark"},
+      {"drwxr-xr-x@ 3 user  staff  96 Jan  5  2023 mac", Dir("mac", 96, At(2023, 1, 5)),
+       "extended attributes mark (BSD ls)"},
+      {"-rw-r--r--x 1 u g 5 Jan 5 2023 x", std::nullopt, "no such mark"},
+      {"-rw-r--r-- 1 owner 12 Mar 1 10:15 nogroup.txt",
+       File("nogroup.txt", 12, At(2024, 3, 1, 10, 15)), "no group column (ls -G, -o)"},
+      {"-rw-r--r--  1 1000       7 Jan 5 2023 numeric", File("numeric", 7, At(2023, 1, 5)),
+       "no group column, numeric owner"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023  lead.txt", File(" lead.txt", 5, At(2023, 1, 5)),
+       "the name begins after the one blank that ends the date: its own blanks stay"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023   ", File("  ", 5, At(2023, 1, 5)),
+       "a name of blanks only is a name"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023 trail ", File("trail ", 5, At(2023, 1, 5)),
+       "trailing blanks belong to the name too"},
+      {"lrwxrwxrwx 1 u g 7 Jan 5 2023  web -> public", Link(" web", 7, At(2023, 1, 5)),
+       "a link's name with a leading blank"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023 ", std::nullopt, "only the blank after the date"},
       {"crw-r--r-- 1 u g 5 Jan 5 2023 tty", std::nullopt, "devices are not listed"},
       {"-rw-r--r-- 1 u g 99999999999999999999 Jan 5 2023 big", std::nullopt, "size too large"},
       {"-rw-r--r-- 1 u g 5 Foo 5 2023 x", std::nullopt, "no month"},
@@ -114,6 +133,18 @@ TEST(ListLine, DosLines) {
       {"02-30-24  10:30AM  7 x", std::nullopt, "no 30 February"},
       {"01-15-24  10:30AM  report.pdf", std::nullopt, "a file needs a size"},
       {"01-15-24  10:30am  7 x", std::nullopt, "AM/PM in capitals only"},
+      {"01-04-2027  07:15PM  1,234 four.txt", File("four.txt", 1234, At(2027, 1, 4, 19, 15)),
+       "four-digit year"},
+      {"01-04-27  19:15  5 h24.txt", File("h24.txt", 5, At(2027, 1, 4, 19, 15)), "24-hour time"},
+      {"01-04-2027  19:15       <DIR>          New Folder",
+       Dir("New Folder", 0, At(2027, 1, 4, 19, 15)), "four-digit year, 24 hours, folder"},
+      {"01-04-27  00:05  5 early.txt", File("early.txt", 5, At(2027, 1, 4, 0, 5)),
+       "hour 0 on a 24-hour clock"},
+      {"01-04-27  7:15PM  5 short.txt", File("short.txt", 5, At(2027, 1, 4, 19, 15)),
+       "one-digit hour"},
+      {"01-04-27  24:00  5 x", std::nullopt, "no hour 24"},
+      {"01-04-27  13:15PM  5 x", std::nullopt, "13 is no 12-hour time"},
+      {"01-04-207  19:15  5 x", std::nullopt, "three-digit year"},
   };
   Check(rows, std::size(rows), At(2024, 6, 15));
 }
@@ -141,6 +172,38 @@ TEST(ListLine, FactLines) {
       {"just some text", std::nullopt, "no form at all"},
   };
   Check(rows, std::size(rows), At(2024, 6, 15));
+}
+
+// What becomes of each line that gives no entry: skipped (it names nothing to keep) or counted
+// unread (it names something that cannot be read, so the folder is not known whole).
+TEST(ListLine, LinesWithoutAnEntryAreSkippedOrUnread) {
+  const struct {
+    const char* line;
+    LineKind kind;
+    const char* why;
+  } rows[] = {
+      {"total 12", LineKind::Skipped, "ls's summary"},
+      {"total 1.5K", LineKind::Skipped, "summary with a unit"},
+      {"drwxr-xr-x 2 u g 0 Jan 5 2023 .", LineKind::Skipped, "the folder itself"},
+      {"drwxr-xr-x 2 u g 0 Jan 5 2023 ..", LineKind::Skipped, "its parent"},
+      {"type=pdir;modify=20240115103000; ..", LineKind::Skipped, "the parent as facts"},
+      {"crw-r--r-- 1 u g 5, 1 Jan 5 2023 tty", LineKind::Skipped, "a device is no file"},
+      {"prw-r--r-- 1 u g 0 Jan 5 2023 fifo", LineKind::Skipped, "a pipe is no file"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023 ok", LineKind::Entry, "a file"},
+      {"-rw-r--r-- 1 u g 5 Foo 5 2023 v;rev=2;notes.txt", LineKind::Unread,
+       "a failed Unix line is not read again as facts"},
+      {"-rw-r--r--+ 1 u g 5 Foo 5 2023 type=file;size=1; x", LineKind::Unread,
+       "not even when its tail looks like facts"},
+      {"01-15-24  10:30XM  5 v;rev=2;notes.txt", LineKind::Unread,
+       "a failed DOS line is not read again as facts"},
+      {"-rw-r--r-- 1 u g 5 Jan 5 2023 sub/file", LineKind::Unread, "a name holding a slash"},
+      {"this line means nothing", LineKind::Unread, "no form at all"},
+      {"type=OS.unix=slink:/x; weird", LineKind::Unread, "facts of an unknown type"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(read_list_line(row.line, At(2024, 6, 15)).kind, row.kind)
+        << row.why << "\n  line: " << row.line;
+  }
 }
 
 TEST(SortEntries, FoldersFirstThenByLowerCasedNameKeepingListingOrder) {

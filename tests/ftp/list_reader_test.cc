@@ -43,6 +43,27 @@ TEST(ListingReader, ChunksCutAnywhereGiveTheSameEntries) {
   }
 }
 
+TEST(ListingReader, CountsTheLinesItCannotRead) {
+  const std::string data =
+      "total 3\r\n"                                          // skipped: a summary
+      "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"                  // skipped: the folder itself
+      "\r\n"                                                 // dropped: empty
+      "crw-r--r-- 1 u g 5, 1 Jan 5 2023 tty\r\n"             // skipped: a device
+      "-rw-r--r-- 1 u g 5 Foo 5 2023 v;rev=2;notes.txt\r\n"  // unread: a bad Unix date
+      "garbage\r\n"                                          // unread: no form
+      "-rw-r--r-- 1 u g 5 Jan 5 2023 kept\r\n";
+  for (size_t cut : {size_t{1}, size_t{7}, data.size()}) {
+    ListingReader reader(kNow);
+    for (size_t at = 0; at < data.size(); at += cut) {
+      ASSERT_TRUE(reader.feed(std::string_view(data).substr(at, cut)));
+    }
+    const auto entries = Entries(reader.finish());
+    ASSERT_EQ(entries.size(), 1u) << "chunks of " << cut;
+    EXPECT_EQ(entries[0].name, "kept");
+    EXPECT_EQ(reader.unread_lines(), 2u) << "chunks of " << cut;
+  }
+}
+
 TEST(ListingReader, TheCapTakesExactlyItsBytesAndRefusesTheNext) {
   ListingReader reader(kNow, 10);
   EXPECT_TRUE(reader.feed("0123456"));

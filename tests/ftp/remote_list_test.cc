@@ -92,7 +92,7 @@ class RemoteListFake : public test::FakeSessionTest {};
 
 TEST_F(RemoteListFake, ListDashARefusedIsAskedAgainWithPlainList) {
   fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
-    if (arg == "-a") return c.send("550 Unknown option\r\n");
+    if (arg.starts_with("-a")) return c.send("550 Unknown option\r\n");
     c.transfer("-rw-r--r-- 1 u g 3 Jan 5 2023 only.txt\r\n");
   });
   auto entries = list_remote_dir(conn_, "/x");
@@ -121,9 +121,12 @@ TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
                     "\r\n"
                     "-rw-r--r-- 1 u g 1 Jan 5 2023 kept\xff.txt\n"
                     "-rw-r--r-- 1 u g 2 Jan 5 2023 last-without-line-end");
-  auto entries = list_remote_dir(conn_, "/d");
-  ASSERT_TRUE(entries.ok());
-  EXPECT_EQ(Names(*entries), (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  auto folder = list_remote_folder(conn_, "/d");
+  ASSERT_TRUE(folder.ok());
+  Lines names;
+  for (const ListedEntry& e : folder->entries) names.push_back(e.entry.name);
+  EXPECT_EQ(names, (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  EXPECT_EQ(folder->unread_lines, 2u) << "the line that means nothing and the one naming a/b";
 }
 
 TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) {
@@ -181,6 +184,101 @@ TEST_F(RemoteListFake, FailedClosingReplyIsTheResultEvenWithLinesRead) {
   auto entries = list_remote_dir(conn_, "/");
   ASSERT_FALSE(entries.ok());
   EXPECT_EQ(ftp_error_text(entries.error()), "Server meldet: 451 Transfer aborted");
+}
+
+// A folder as vsftpd, ProFTPD and Pure-FTPd list it with "-a": "." and ".." first.
+std::string FolderWith(const std::string& name) {
+  return "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"
+         "drwxr-xr-x 9 u g 0 Jan 5 2023 ..\r\n"
+         "-rw-r--r-- 1 u g 1 Jan 5 2023 " +
+         name + "\r\n";
+}
+
+class RemoteListRoundTrips : public test::FakeSessionTest {
+ protected:
+  void SetUp() override {
+    test::FakeSessionTest::SetUp();
+    for (const char* dir : {"/a", "/b", "/c", "/with blank"}) {
+      fake_.set_listing(dir, FolderWith(std::string("in-") + (dir + 1)));
+    }
+  }
+  void ListAll(const Lines& folders) {
+    for (const std::string& dir : folders) {
+      auto entries = list_remote_dir(conn_, dir);
+      ASSERT_TRUE(entries.ok()) << dir << ": " << ftp_error_text(entries.error());
+      EXPECT_EQ(Names(*entries), (Lines{"in-" + dir.substr(1)})) << dir;
+    }
+  }
+};
+
+TEST_F(RemoteListRoundTrips, FoldersAreListedByPathOnceTheFirstCheckAgrees) {
+  ListAll({"/a", "/b", "/c", "/with blank", "/a"});
+  const Lines first{"CWD /a", "PASV", "LIST -a"};  // as before: the check's base
+  const Lines check{"PASV", "LIST -a /b", "CWD /b", "PASV", "LIST -a"};  // once a session
+  const Lines by_path{"PASV", "LIST -a /c"};                             // from then on
+  const Lines blank{"CWD /with blank", "PASV", "LIST -a"};  // some servers split at blanks
+  const Lines again{"PASV", "LIST -a /a"};
+  Lines want;
+  for (const Lines* part : {&first, &check, &by_path, &blank, &again}) {
+    want.insert(want.end(), part->begin(), part->end());
+  }
+  EXPECT_EQ(Commands(), want);
+}
+
+TEST_F(RemoteListRoundTrips, AServerThatRefusesAPathIsAskedAfterACwdForTheRestOfTheSession) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg.starts_with("-a /")) return c.send("550 No such file or directory.\r\n");
+    c.transfer(FolderWith("in-" + c.cwd.substr(1)));
+  });
+  ListAll({"/a", "/b", "/c"});
+  const Lines want{"CWD /a", "PASV",       "LIST -a",                     //
+                   "PASV",   "LIST -a /b", "CWD /b",  "PASV", "LIST -a",  // found out
+                   "CWD /c", "PASV",       "LIST -a"};
+  EXPECT_EQ(Commands(), want);
+}
+
+TEST_F(RemoteListRoundTrips, AServerThatIgnoresThePathIsFoundOutAtTheFirstCheck) {
+  fake_.on("LIST", [](FakeFtpConn& c, const std::string&) {  // lists its working folder
+    c.transfer(FolderWith("in-" + c.cwd.substr(1)));
+  });
+  ListAll({"/a", "/b", "/c"});
+  const Lines want{"CWD /a", "PASV",       "LIST -a",                     //
+                   "PASV",   "LIST -a /b", "CWD /b",  "PASV", "LIST -a",  // /a's names, not /b's
+                   "CWD /c", "PASV",       "LIST -a"};
+  EXPECT_EQ(Commands(), want);
+}
+
+TEST_F(RemoteListRoundTrips, AnEmptyWorkingFolderIsNoBaseForTheCheck) {
+  // Its names (none) are what an empty folder listed by path gives too, whichever folder the
+  // server lists, so the check waits for a working folder with entries.
+  fake_.set_listing("/empty",
+                    "drwxr-xr-x 2 u g 0 Jan 5 2023 .\r\n"
+                    "drwxr-xr-x 9 u g 0 Jan 5 2023 ..\r\n");
+  auto empty = list_remote_dir(conn_, "/empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->empty());
+  ListAll({"/a", "/b"});
+  const Lines want{"CWD /empty", "PASV",       "LIST -a",  //
+                   "CWD /a",     "PASV",       "LIST -a",  //
+                   "PASV",       "LIST -a /b", "CWD /b",  "PASV", "LIST -a"};
+  EXPECT_EQ(Commands(), want);
+}
+
+TEST_F(RemoteListRoundTrips, AMissingFolderFailsWithTheReplyToItsCwdAndChangesNothingLearned) {
+  fake_.on("CWD", [](FakeFtpConn& c, const std::string& arg) {
+    if (arg == "/nope") return c.send("550 Failed to change directory.\r\n");
+    c.cwd = arg;
+    c.send("250 OK\r\n");
+  });
+  ListAll({"/a"});
+  auto missing = list_remote_dir(conn_, "/nope");  // by path: an empty listing, as vsftpd sends
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(ftp_error_text(missing.error()), "Server meldet: 550 Failed to change directory.");
+  ListAll({"/b"});
+  const Lines sent = Commands();
+  const Lines want{"PASV", "LIST -a /nope", "CWD /nope",  // nothing learned from it
+                   "PASV", "LIST -a /b",    "CWD /b",    "PASV", "LIST -a"};
+  EXPECT_EQ(Lines(sent.begin() + 3, sent.end()), want);
 }
 
 TEST(RemoteListCap, AnEndlessListingFailsAtTheCapAndIsReadNoFurther) {

@@ -209,8 +209,7 @@ TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
   // /elsewhere, under the first of its two names); a link without a target is not entered.
   EXPECT_EQ(folders, (Lines{"", "sub", "again"}));
   EXPECT_EQ(files, (Lines{"f.txt", "sub/g.txt", "again/e.txt"}));
-  const Lines sent = Commands();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "LIST -a"), 3);
+  EXPECT_EQ(ListedFolders(), (Lines{"/", "/sub", "/again"}));
 }
 
 TEST_F(RemoteTreeFake, BelowALinkAFolderAlreadyWalkedIsNotEnteredAgain) {

@@ -1,6 +1,7 @@
 // Fuzz target: the data of one LIST transfer, fed in chunks to a capped reader. The first two
 // bytes choose the chunk size and the cap. Whatever arrives, the reader holds no more than the
-// cap, refuses what would pass it, and keeps only entries that name one item.
+// cap, refuses what would pass it, keeps only entries that name one item, and counts no more
+// unread lines than lines minus entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     taken += piece.size();
     if (taken > cap) std::abort();
   }
-  for (const sk::ListedEntry& e : reader.finish()) {
+  const auto entries = reader.finish();
+  if (reader.unread_lines() + entries.size() > reader.lines()) std::abort();
+  for (const sk::ListedEntry& e : entries) {
     const std::string& name = e.entry.name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos) {
