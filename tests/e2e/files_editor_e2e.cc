@@ -171,9 +171,9 @@ TEST_F(FilesAndEditor, DeleteAsksThenMovesTheFileToTheTrash) {
   EXPECT_TRUE(fs::exists(home() / "data" / "Trash" / "files" / "index.html"));
   auto question = nlohmann::json::parse(dialog_log());
   EXPECT_EQ(question["title"], "Delete locally");
-  EXPECT_EQ(question["text"], "Move 1 item(s) to the recycle bin?\n\nindex.html");
+  EXPECT_EQ(question["text"], "Move 1 item(s) to the trash?\n\nindex.html");
   EXPECT_EQ(when("document.querySelector('.statusbar .ok')?.textContent"),
-            "1 item(s) moved to the recycle bin");
+            "1 item(s) moved to the trash");
 }
 
 TEST_F(FilesAndEditor, DraggingAFileOntoAFolderMovesIt) {

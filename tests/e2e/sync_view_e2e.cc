@@ -105,7 +105,7 @@ TEST_F(SyncViewPage, CompareMarkSameAndRunChangeTheStatusesAndCounts) {
   click(".sync-view .run");
   settled("document.querySelector('.sync-view .run').textContent.trim() === 'Run (1 ↑ · 0 ↓)'");
   EXPECT_EQ(rows(), nlohmann::json({{"diff.txt", "Local only", "upload"}}));
-  EXPECT_NE(dialog_log().find("Move 0 file(s) to the recycle bin and permanently delete 1 "
+  EXPECT_NE(dialog_log().find("Move 0 file(s) to the trash and permanently delete 1 "
                               "file(s) on the server?\\n\\nServer: diff.txt"),
             std::string::npos)
       << dialog_log();

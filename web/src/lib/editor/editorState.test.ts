@@ -79,6 +79,7 @@ function keep(key: string, model: ReturnType<typeof fakeModel>) {
   const entry = {
     model: model as unknown as EditorModel['model'],
     saved: model.version,
+    stamp: 'stamp when opened',
     view: null,
     listener: { dispose: () => model.listenersEnded++ },
   };
@@ -124,7 +125,7 @@ describe('reloadOpenFile', () => {
       __stagekeeper: {
         invoke: (name: string, args: { rel: string }) => {
           reads.push(`${name} ${args.rel}`);
-          return Promise.resolve(fileText);
+          return Promise.resolve({ text: fileText, stamp: `stamp of ${fileText}` });
         },
       },
     };
