@@ -2,6 +2,7 @@
 // server is pyftpdlib on 127.0.0.1 and whose password is in the private keyring. Both sides
 // are listed, files go up, a failing upload leaves its error row, a delete goes to the trash
 // after the question, a drag moves a file, and a file is edited, saved and uploaded.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,15 +49,31 @@ class FilesAndEditor : public ViewsSession {
     fs::create_directories((local_ / rel).parent_path());
     ASSERT_TRUE(write_file_atomic(local_ / rel, text));
   }
+  // Gives the local file `rel` a sync-history record: as it is now, or (`as_now` false) as it
+  // was before a change that was never uploaded.
+  void record_transfer(const std::string& rel, bool as_now) {
+    struct stat st;
+    ASSERT_EQ(::stat((local_ / rel).c_str(), &st), 0);
+    const uint64_t size = as_now ? static_cast<uint64_t>(st.st_size) : 3;
+    nlohmann::json history = {{rel, {{"lm", st.st_mtim.tv_sec}, {"ls", size}, {"rs", size}}}};
+    fs::create_directories(data_dir() / "sync");
+    ASSERT_TRUE(
+        write_file_atomic(data_dir() / "sync" / (std::string(kSiteId) + ".json"), history.dump()));
+  }
+  // Another program's write: a new file of `text` renamed over `rel`.
+  void change_outside(const std::string& rel, const std::string& text) { write(rel, text); }
 
-  // pyftpdlib prints its port once it accepts connections.
-  void start_ftp() {
+  // pyftpdlib prints its port once it accepts connections; `more` are further options.
+  void start_ftp(const std::vector<std::string>& more = {}) {
     auto script = fs::path(STAGEKEEPER_SOURCE_DIR) / "tests" / "fixtures" / "ftp_server.py";
-    auto log = home() / "logs" / "ftp.log";
-    ftp_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", script.string(), "--home",
-                                 server_home_.string(), "--user", kUser, "--password", kPassword},
-        std::vector<std::string>{"PATH=/usr/bin:/bin"}, log);
+    auto log = home() / "logs" / ("ftp" + std::to_string(++starts_) + ".log");
+    std::vector<std::string> command = {"/usr/bin/python3",    script.string(), "--home",
+                                        server_home_.string(), "--user",        kUser,
+                                        "--password",          kPassword};
+    command.insert(command.end(), more.begin(), more.end());
+    port_ = 0;
+    ftp_ = std::make_unique<ChildProcess>(command, std::vector<std::string>{"PATH=/usr/bin:/bin"},
+                                          log);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < until && port_ == 0) {
       std::string text = read_text(log);
@@ -111,6 +128,7 @@ class FilesAndEditor : public ViewsSession {
 
   fs::path local_, server_home_;
   int port_ = 0;
+  int starts_ = 0;
   std::unique_ptr<ChildProcess> ftp_;
 };
 
@@ -206,6 +224,7 @@ TEST_F(FilesAndEditor, AFileIsEditedSavedAndUploaded) {
 
 TEST_F(FilesAndEditor, OpeningAServerFileReloadsItsCleanEditorCopy) {
   ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
+  record_transfer("index.html", true);
   open_site();
   double_click(row_at("local", "index.html"));
   when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
@@ -234,6 +253,94 @@ TEST_F(FilesAndEditor, OpeningAServerFileOverUnsavedChangesAsksFirst) {
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Hallo</h1>\n");
   EXPECT_EQ(js("return document.querySelector('.etab-name').textContent.includes('●');"), true);
+}
+
+// A local copy changed since its last transfer: opening the server's file asks; "open the
+// local copy" keeps it, "replace" puts it in the trash and opens the server's text.
+TEST_F(FilesAndEditor, OpeningAServerFileOverAChangedLocalCopyAsksAndTrashesItOnReplace) {
+  ASSERT_TRUE(write_file_atomic(server_home_ / "index.html", "<h1>Server</h1>\n"));
+  record_transfer("index.html", false);
+  open_site();
+  when(row("remote", "index.html"));
+  double_click(row_at("remote", "index.html"));
+  EXPECT_EQ(when("document.querySelector('.modal.question .question-text')?.textContent"),
+            "index.html was changed locally since its last transfer. Replace it with the "
+            "server's file? The local copy goes to the trash.");
+  click(".modal.question button", "Open the local copy");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Hallo</h1>\n");
+
+  click(".tabs > button", "Files");
+  double_click(row_at("remote", "index.html"));
+  click(".modal.question button", "Replace with the server's file");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Server')");
+  EXPECT_EQ(read_text(local_ / "index.html"), "<h1>Server</h1>\n");
+  EXPECT_EQ(read_text(home() / "data" / "Trash" / "files" / "index.html"), "<h1>Hallo</h1>\n");
+  EXPECT_EQ(dialog_log(), "") << "no other question was asked";
+}
+
+// A save over a file that another program changed asks; "reload" shows the file's new text and
+// writes nothing, "overwrite" writes the editor's text.
+TEST_F(FilesAndEditor, ASaveAfterAnOutsideChangeAsksToOverwriteOrReload) {
+  open_site();
+  double_click(row_at("local", "index.html"));
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  type_in_editor("Neu ");
+  change_outside("index.html", "<p>von aussen</p>\n");
+  press_keys("Control+s");
+  EXPECT_EQ(when("document.querySelector('.modal.question .question-text')?.textContent"),
+            "index.html was changed outside the editor since it was opened. Overwrite it?");
+  click(".modal.question button", "Reload from disk");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('aussen')");
+  EXPECT_EQ(read_text(local_ / "index.html"), "<p>von aussen</p>\n");
+  when("!document.querySelector('.etab-name').textContent.includes('●')");
+
+  type_in_editor("Mein ");
+  change_outside("index.html", "<p>wieder anders</p>\n");
+  press(".editor-tabs", "Save");
+  click(".modal.question button", "Overwrite");
+  EXPECT_TRUE(
+      eventually([&] { return read_text(local_ / "index.html") == "Mein <p>von aussen</p>\n"; }));
+  when("!document.querySelector('.etab-name').textContent.includes('●')");
+  // The stamp of that save lets the next one through without a question.
+  type_in_editor("!");
+  press_keys("Control+s");
+  EXPECT_TRUE(
+      eventually([&] { return read_text(local_ / "index.html") == "!Mein <p>von aussen</p>\n"; }));
+  EXPECT_EQ(js("return document.querySelector('.modal.question') === null;"), true);
+}
+
+// A clean file that changed on disk while another view was shown shows its new text when the
+// editor comes back.
+TEST_F(FilesAndEditor, ACleanFileChangedOnDiskIsReloadedWhenItsTabIsShownAgain) {
+  open_site();
+  double_click(row_at("local", "index.html"));
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('Hallo')");
+  click(".tabs > button", "Files");
+  change_outside("index.html", "<p>neu von aussen</p>\n");
+  click(".tabs > button", "Editor");
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('aussen')");
+  EXPECT_EQ(js("return document.querySelector('.etab-name').textContent.includes('●');"), false);
+}
+
+// A server whose data connections move 2 KiB a second takes seconds to list 120 files: the
+// refreshed pane says that it is loading while its old rows stay, and stops saying so after.
+TEST_F(FilesAndEditor, ASlowListingShowsThatItIsLoadingOverTheOldRows) {
+  for (int i = 100; i < 220; ++i) {
+    ASSERT_TRUE(write_file_atomic(server_home_ / ("file-" + std::to_string(i) + ".txt"), "x"));
+  }
+  ftp_->stop();
+  start_ftp({"--rate", "2048"});
+  open_site();
+  const std::string mark = "document.querySelector('.pane[data-side=remote] .loading-mark')";
+  when("!" + mark);
+  click(row_at("remote", "remote.txt"));
+  press_keys("F5");
+  EXPECT_EQ(when(mark + "?.textContent && " + row("remote", "file-219.txt") + " && " + mark +
+                 ".textContent"),
+            "Loading …");
+  when("!" + mark);
+  EXPECT_EQ(js("return !!" + row("remote", "file-219.txt") + ";"), true);
 }
 
 TEST_F(FilesAndEditor, AFileOpenThroughTwoOverlappingSitesKeepsItsTextUntilTheLastTabCloses) {

@@ -5,6 +5,7 @@ import {
   editorState,
   nextActive,
   openInEditor,
+  reloadFromDisk,
   reloadOpenFile,
   type EditorFile,
   type EditorModel,
@@ -159,6 +160,25 @@ describe('reloadOpenFile', () => {
     if (how === 'closed while read') editorModels.remove('s::index.html');
     await reload;
     expect(model.text).toBe('<p>mein</p>');
+  });
+
+  it('shows a clean file again only when its stamp on disk moved, and drops edits on discard', async () => {
+    openInEditor('s', 'index.html');
+    const model = fakeModel('<p>alt</p>');
+    const entry = keep('s::index.html', model);
+    entry.stamp = 'stamp of <p>alt</p>';
+    fileText = '<p>alt</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect(model.version).toBe(1);
+    fileText = '<p>anders</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect([model.text, entry.stamp]).toEqual(['<p>anders</p>', 'stamp of <p>anders</p>']);
+    editorState.files[0].dirty = true;
+    fileText = '<p>dritte</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect(model.text).toBe('<p>anders</p>');
+    await reloadFromDisk('s::index.html', 'discard');
+    expect([model.text, editorState.files[0].dirty]).toEqual(['<p>dritte</p>', false]);
   });
 
   it('reads nothing for a file that is not open in the editor', async () => {

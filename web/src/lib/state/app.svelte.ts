@@ -27,6 +27,7 @@ export interface Choice {
 }
 
 export interface PendingQuestion {
+  id: number;
   text: string;
   choices: Choice[];
   complete: (answer: string | null) => void;
@@ -89,20 +90,24 @@ export function promptText(text: string, value = '', password = false): Promise<
   });
 }
 
+let questionsAsked = 0;
+
 /** Asks `text` with a button per choice; resolves with the chosen value, or null when the
  * question was cancelled (Escape, or a newer question took its place). */
 export function askChoice(text: string, choices: Choice[]): Promise<string | null> {
   appState.question?.complete(null);
+  const id = ++questionsAsked;
   return new Promise((resolve) => {
-    const question: PendingQuestion = {
+    appState.question = {
+      id,
       text,
       choices,
       complete: (answer) => {
-        if (appState.question === question) appState.question = null;
+        // The state holds a proxy of the question, so it is recognised by its number.
+        if (appState.question?.id === id) appState.question = null;
         resolve(answer);
       },
     };
-    appState.question = question;
   });
 }
 
