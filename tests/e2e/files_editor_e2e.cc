@@ -327,7 +327,7 @@ TEST_F(FilesAndEditor, ACleanFileChangedOnDiskIsReloadedWhenItsTabIsShownAgain) 
 // refreshed pane says that it is loading while its old rows stay, and stops saying so after.
 TEST_F(FilesAndEditor, ASlowListingShowsThatItIsLoadingOverTheOldRows) {
   for (int i = 100; i < 220; ++i) {
-    ASSERT_TRUE(write_file_atomic(server_home_ / ("file-" + std::to_string(i) + ".txt"), "x"));
+    ASSERT_TRUE(write_file_atomic(server_home_ / ("slow-" + std::to_string(i) + ".txt"), "x"));
   }
   ftp_->stop();
   start_ftp({"--rate", "2048"});
@@ -336,11 +336,26 @@ TEST_F(FilesAndEditor, ASlowListingShowsThatItIsLoadingOverTheOldRows) {
   when("!" + mark);
   click(row_at("remote", "remote.txt"));
   press_keys("F5");
-  EXPECT_EQ(when(mark + "?.textContent && " + row("remote", "file-219.txt") + " && " + mark +
+  EXPECT_EQ(when(mark + "?.textContent && " + row("remote", "slow-100.txt") + " && " + mark +
                  ".textContent"),
             "Loading …");
   when("!" + mark);
-  EXPECT_EQ(js("return !!" + row("remote", "file-219.txt") + ";"), true);
+  EXPECT_EQ(js("return !!" + row("remote", "slow-100.txt") + ";"), true);
+}
+
+// Closing every folder from deep down a long one draws the remaining rows at once: the pane
+// is never left empty while it scrolls back.
+TEST_F(FilesAndEditor, CollapsingAllFromTheEndOfALongFolderKeepsRowsDrawn) {
+  for (int i = 1000; i < 4000; ++i) write("big/f" + std::to_string(i) + ".txt", "x");
+  open_site();
+  double_click(row_at("local", "big"));
+  click(row_at("local", "big/f1000.txt"));
+  press_keys("End");
+  when(row("local", "big/f3999.txt"));
+  click(".pane[data-side=local] .pane-head button[title='Collapse all']");
+  EXPECT_EQ(js("return [...document.querySelectorAll('.pane[data-side=local] tr[data-rel]')]"
+               ".map((tr) => tr.dataset.rel);"),
+            nlohmann::json({"big", "css", "index.html"}));
 }
 
 TEST_F(FilesAndEditor, AFileOpenThroughTwoOverlappingSitesKeepsItsTextUntilTheLastTabCloses) {
