@@ -343,6 +343,21 @@ TEST_F(FilesAndEditor, ASlowListingShowsThatItIsLoadingOverTheOldRows) {
   EXPECT_EQ(js("return !!" + row("remote", "slow-100.txt") + ";"), true);
 }
 
+// The editor's code is loaded only when the first file opens, and then its workers run: the
+// JSON worker marks the error in a broken file.
+TEST_F(FilesAndEditor, TheEditorIsLoadedWithTheFirstFileAndItsWorkersRun) {
+  write("data.json", "{\"a\": 1,, }\n");
+  open_site();
+  EXPECT_EQ(js("return self.MonacoEnvironment === undefined && "
+               "!document.querySelector('.monaco-editor');"),
+            true);
+  when(row("local", "data.json"));
+  double_click(row_at("local", "data.json"));
+  when("document.querySelector('.editor-host .view-lines')?.textContent.includes('a')");
+  when("document.querySelector('.editor-host .squiggly-error')");
+  EXPECT_EQ(js("return typeof self.MonacoEnvironment?.getWorker;"), "function");
+}
+
 // Closing every folder from deep down a long one draws the remaining rows at once: the pane
 // is never left empty while it scrolls back.
 TEST_F(FilesAndEditor, CollapsingAllFromTheEndOfALongFolderKeepsRowsDrawn) {
