@@ -135,6 +135,7 @@ TEST_F(SyncViewPage, ACompareOfTenThousandFilesDrawsOnlyTheRowsInSight) {
   press_keys("End");
   when("document.querySelector('.sync-view tr[data-rel=\"d199/f199.txt\"]')");
   EXPECT_LT(js("return " + drawn + ";").get<int>(), 100);
+  (void)x().screenshot(artifacts() / "sync-10000-end.png");
   choose_action("d199/f199.txt", "skip");
   EXPECT_EQ(text_of(".sync-view .run"), "Run (9999 ↑ · 0 ↓)");
   choose_action("d199/f198.txt", "delLocal");
