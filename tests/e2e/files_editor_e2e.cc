@@ -91,6 +91,7 @@ class FilesAndEditor : public ViewsSession {
     nlohmann::json site = {{"id", kSiteId},       {"name", "Shop"},  {"localPath", local_.string()},
                            {"host", "127.0.0.1"}, {"port", port_},   {"user", kUser},
                            {"remotePath", "/"},   {"passive", true}, {"hasPassword", true}};
+    for (const auto& [key, value] : site_extra_.items()) site[key] = value;
     nlohmann::json sites = nlohmann::json::array({site});
     for (const auto& more : more_sites) sites.push_back(more);
     write_sites(sites);
@@ -129,6 +130,7 @@ class FilesAndEditor : public ViewsSession {
   fs::path local_, server_home_;
   int port_ = 0;
   int starts_ = 0;
+  nlohmann::json site_extra_ = nlohmann::json::object();  // more fields of the site
   std::unique_ptr<ChildProcess> ftp_;
 };
 
@@ -341,6 +343,25 @@ TEST_F(FilesAndEditor, ASlowListingShowsThatItIsLoadingOverTheOldRows) {
             "Loading …");
   when("!" + mark);
   EXPECT_EQ(js("return !!" + row("remote", "slow-100.txt") + ";"), true);
+}
+
+// A web address whose default program cannot start is logged as an error, as a failed "show
+// in the file manager" is.
+TEST_F(FilesAndEditor, AWebAddressThatCannotBeOpenedIsLogged) {
+  std::filesystem::create_directories(home() / "data" / "applications");
+  ASSERT_TRUE(write_file_atomic(home() / "data" / "applications" / "sk-gone-browser.desktop",
+                                "[Desktop Entry]\nType=Application\nName=Gone\nExec=" +
+                                    (home() / "no-such-browser").string() +
+                                    " %u\nMimeType=x-scheme-handler/https;\n"));
+  ASSERT_TRUE(write_file_atomic(
+      home() / "config" / "mimeapps.list",
+      "[Default Applications]\nx-scheme-handler/https=sk-gone-browser.desktop\n"));
+  site_extra_ = {{"webUrl", "shop.example.test"}};
+  open_site();
+  click(".tabs button", "https://shop.example.test");
+  auto logged = when("document.querySelector('.statusbar .last-log.error')?.textContent");
+  ASSERT_TRUE(logged.is_string());
+  EXPECT_EQ(logged.get<std::string>().rfind("Open in browser: ", 0), 0u) << logged;
 }
 
 // The editor's code is loaded only when the first file opens, and then its workers run: the
