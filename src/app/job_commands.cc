@@ -5,6 +5,7 @@
 
 #include "app/site_store.h"
 #include "jobs/job_engine.h"
+#include "jobs/local_copy_check.h"
 #include "jobs/transfer_jobs.h"
 #include "local/local_path.h"
 
@@ -29,7 +30,26 @@ Result<std::string> upload(const AppHandle& app, const Args& args) {
   return start_transfer(app, args, start_upload_job);
 }
 
+// The optional "serverSize" (the listed size of the one file in "rels") asks for the check
+// made when a server file is opened: a local copy that changed since its last transfer is
+// answered with {"localChanged":true} and no job starts, so the page can ask first.
 Result<std::string> download(const AppHandle& app, const Args& args) {
+  SK_TRY_ARG(server_size, args.optional_value("serverSize"));
+  if (!server_size || server_size->is_null()) {
+    return start_transfer(app, args, start_download_job);
+  }
+  SK_TRY_ARG(size, args.number("serverSize"));
+  SK_TRY_ARG(state, args.state());
+  SK_TRY_ARG(site_id, args.text("siteId"));
+  SK_TRY_ARG(rels, args.text_list("rels"));
+  auto site = find_site_with_folder(*state, site_id);
+  if (!site) return std::move(site).take_error();
+  if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
+  if (rels.size() == 1 &&
+      local_copy_changed_since_transfer(state->data_dir, site_id, rels[0],
+                                        safe_local_join(site->localPath, rels[0]), size)) {
+    return std::string(R"({"localChanged":true})");
+  }
   return start_transfer(app, args, start_download_job);
 }
 

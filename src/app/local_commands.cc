@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/site_store.h"
+#include "core/json_writer.h"
 #include "local/editor_file.h"
 #include "local/file_manager.h"
 #include "local/local_list.h"
@@ -111,23 +112,63 @@ Result<std::string> open_folder(const AppHandle&, const Args& args) {
   return reply_status(make_desktop_file_manager()->show_folder(site->localPath));
 }
 
+// Whether the optional flag `key` is given and true.
+Result<bool> optional_flag(const Args& args, const char* key) {
+  auto v = args.optional_value(key);
+  if (!v) return std::move(v).take_error();
+  if (!*v || (*v)->is_null()) return false;
+  return args.flag(key);
+}
+
+// With "withStamp": {"text","stamp"}, the stamp taken before the text is read, so a change
+// made meanwhile shows at the next save; otherwise the text alone.
 Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(with_stamp, optional_flag(args, "withStamp"));
   auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
-  return reply_text(read_text_file(*base, rel));
+  if (!with_stamp) return reply_text(read_text_file(*base, rel));
+  std::string stamp = editor_file_stamp(*base, rel);
+  auto text = read_text_file(*base, rel);
+  if (!text) return text;
+  return JsonWriter()
+      .begin_object()
+      .member("text", *text)
+      .member("stamp", stamp)
+      .end_object()
+      .take();
 }
 
+// The answer of a save that carries "expect": {"written":true,"stamp"} or {"written":false}.
+std::string checked_write_json(const CheckedWrite& w) {
+  JsonWriter out;
+  out.begin_object().member("written", w.written);
+  if (w.written) out.member("stamp", w.stamp);
+  return out.end_object().take();
+}
+
+// Without "expect" the text is written and null answered. With "expect" as a stamp of
+// file_read, only while the file still has it; with "expect" null, whatever is there; both
+// answer checked_write_json.
 Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rel, args.text("rel"));
   SK_TRY_ARG(content, args.text("content"));
+  SK_TRY_ARG(expect_value, args.optional_value("expect"));
+  SK_TRY_ARG(expect, args.optional_text("expect"));
   auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
-  return reply_status(write_text_file(*base, rel, content));
+  if (!expect_value) return reply_status(write_text_file(*base, rel, content));
+  if (!expect) {
+    if (auto st = write_text_file(*base, rel, content); !st) return std::move(st).take_error();
+    return checked_write_json(CheckedWrite{true, editor_file_stamp(*base, rel)});
+  }
+  auto written = write_text_file_if(*base, rel, content, *expect);
+  if (!written) return std::move(written).take_error();
+  return checked_write_json(*written);
 }
 
 }  // namespace

@@ -19,7 +19,27 @@
 namespace sk {
 namespace {
 
-Status write_in_place(const SiteItem& item, const std::string& content) {
+// Refusal of a checked write whose file changed; never reaches the page as a text.
+constexpr const char* kChangedMeanwhile = "changed on disk";
+
+// The check a checked write makes right before it replaces the text; none for a plain write.
+using StillExpected = const std::string*;
+
+// "{size}:{seconds}.{nanoseconds}" of the item (found with its last link followed), or ""
+// when there is no such file.
+std::string item_stamp(const SiteItem& item) {
+  struct stat st;
+  if (item.name.empty() || ::fstatat(item.dir.get(), item.name.c_str(), &st, 0) != 0) return "";
+  return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+bool stamp_moved(StillExpected expected, const SiteItem& item) {
+  return expected && item_stamp(item) != *expected;
+}
+
+Status write_in_place(const SiteItem& item, const std::string& content, StillExpected expected) {
+  if (stamp_moved(expected, item)) return fail(kChangedMeanwhile);
   auto fd = open_regular_at(item.dir.get(), item.name, O_WRONLY | O_CREAT | O_TRUNC);
   if (!fd) return std::move(fd).take_error();
   if (auto st = write_all(fd->get(), content); !st) return st;
@@ -30,7 +50,8 @@ Status write_in_place(const SiteItem& item, const std::string& content) {
 // Writes a new hidden ".twpart" file of its own beside the item (with the mode of the `old`
 // file, or the default for a new one) and renames it over the item. The temporary file never
 // outlives a failure. Without the right to add a file in the folder it answers EACCES.
-Status write_and_replace(const SiteItem& item, const struct stat* old, const std::string& content) {
+Status write_and_replace(const SiteItem& item, const struct stat* old, const std::string& content,
+                         StillExpected expected) {
   const int dir = item.dir.get();
   auto temp = create_temp_at(dir, item.name, kPartialSuffix, 0666);
   if (!temp) return std::move(temp).take_error();
@@ -40,6 +61,7 @@ Status write_and_replace(const SiteItem& item, const struct stat* old, const std
   if (st.ok()) st = write_all(fd, content);
   if (st.ok() && retry_eintr([&] { return ::fsync(fd); }) != 0) st = last_os_error();
   if (int err = temp->fd.close_now(); err != 0 && st.ok()) st = os_error(err);
+  if (st.ok() && stamp_moved(expected, item)) st = fail(kChangedMeanwhile);
   if (st.ok() && ::renameat(dir, temp->name.c_str(), dir, item.name.c_str()) != 0)
     st = last_os_error();
   if (!st.ok()) remove_leftover_at(dir, temp->name);
@@ -49,6 +71,29 @@ Status write_and_replace(const SiteItem& item, const struct stat* old, const std
 bool may_not_add(const Status& st) {
   return st.error() == os_error_text(EACCES) || st.error() == os_error_text(EPERM) ||
          st.error() == os_error_text(EROFS);
+}
+
+Status write_text(const std::string& base, const std::string& rel, const std::string& content,
+                  StillExpected expected) {
+  if (has_nul(rel)) return os_error(EINVAL);
+  auto root = SiteRoot::open(base);
+  if (!root) return std::move(root).take_error();
+  if (auto st = make_dirs_beneath(*root, before_last_piece(trim_slashes(rel))); !st) return st;
+  // A link at the name is written through to its target, which must lie inside too.
+  auto item = find_site_item(*root, rel, LastLink::Follow);
+  if (!item) return std::move(item).take_error();
+  if (item->name.empty()) return os_error(EISDIR);
+  struct stat old;
+  const bool exists =
+      ::fstatat(item->dir.get(), item->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  // A folder fails in place with its own error, and a pipe, socket or device is refused there;
+  // a file with further hard links must keep its inode so the other names see the new text.
+  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1))
+    return write_in_place(*item, content, expected);
+  Status replaced = write_and_replace(*item, exists ? &old : nullptr, content, expected);
+  // Without the right to add a file beside it, the file can only be rewritten in place.
+  if (!replaced && may_not_add(replaced)) return write_in_place(*item, content, expected);
+  return replaced;
 }
 
 }  // namespace
@@ -68,24 +113,23 @@ Result<std::string> read_text_file(const std::string& base, const std::string& r
 
 Status write_text_file(const std::string& base, const std::string& rel,
                        const std::string& content) {
-  if (has_nul(rel)) return os_error(EINVAL);
+  return write_text(base, rel, content, nullptr);
+}
+
+std::string editor_file_stamp(const std::string& base, const std::string& rel) {
+  if (has_nul(rel)) return "";
   auto root = SiteRoot::open(base);
-  if (!root) return std::move(root).take_error();
-  if (auto st = make_dirs_beneath(*root, before_last_piece(trim_slashes(rel))); !st) return st;
-  // A link at the name is written through to its target, which must lie inside too.
+  if (!root) return "";
   auto item = find_site_item(*root, rel, LastLink::Follow);
-  if (!item) return std::move(item).take_error();
-  if (item->name.empty()) return os_error(EISDIR);
-  struct stat old;
-  const bool exists =
-      ::fstatat(item->dir.get(), item->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  // A folder fails in place with its own error, and a pipe, socket or device is refused there;
-  // a file with further hard links must keep its inode so the other names see the new text.
-  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) return write_in_place(*item, content);
-  Status replaced = write_and_replace(*item, exists ? &old : nullptr, content);
-  // Without the right to add a file beside it, the file can only be rewritten in place.
-  if (!replaced && may_not_add(replaced)) return write_in_place(*item, content);
-  return replaced;
+  return item ? item_stamp(*item) : "";
+}
+
+Result<CheckedWrite> write_text_file_if(const std::string& base, const std::string& rel,
+                                        const std::string& content, const std::string& expected) {
+  Status st = write_text(base, rel, content, &expected);
+  if (!st.ok() && st.error() == kChangedMeanwhile) return CheckedWrite{};
+  if (!st.ok()) return std::move(st).take_error();
+  return CheckedWrite{true, editor_file_stamp(base, rel)};
 }
 
 }  // namespace sk

@@ -29,4 +29,21 @@ Result<std::string> read_text_file(const std::string& base, const std::string& r
 // reguläre Datei" and left as it is. Errors are otherwise the system's text.
 Status write_text_file(const std::string& base, const std::string& rel, const std::string& content);
 
+// What the editor knows of the file it read or last wrote, so a save can tell that something
+// else wrote to it meanwhile: "{size}:{seconds}.{nanoseconds}" of the file `rel` (a link
+// followed while it stays inside), or "" when there is no such file. Opaque to the page.
+std::string editor_file_stamp(const std::string& base, const std::string& rel);
+
+// The outcome of a save that expects the file to be as the editor last saw it.
+struct CheckedWrite {
+  bool written = false;  // false: the file's stamp was no longer `expected`; nothing written
+  std::string stamp;     // written: the stamp of the new text
+};
+
+// write_text_file, but only while editor_file_stamp is still `expected`; the check runs
+// right before the new text takes the old one's place (the rename, or the rewrite in place),
+// so a change made while the text was being written is noticed too.
+Result<CheckedWrite> write_text_file_if(const std::string& base, const std::string& rel,
+                                        const std::string& content, const std::string& expected);
+
 }  // namespace sk

@@ -117,10 +117,10 @@ TEST_F(PageStart, BackEndErrorReachesTheLogTranslated) {
   texts(".site-list .site-name");
   auto menu = user().click(".site", "Alpha", Button::kRight);
   ASSERT_TRUE(menu) << menu.error();
-  auto item = user().click(".ctx-item", "Open in Explorer");
+  auto item = user().click(".ctx-item", "Open in the file manager");
   ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(when("document.querySelector('.statusbar .last-log.error')?.textContent"),
-            "Explorer: Folder not found: " + missing);
+            "File manager: Folder not found: " + missing);
   EXPECT_EQ(when("document.querySelector('.ctx') === null"), true) << "the menu closed";
 }
 

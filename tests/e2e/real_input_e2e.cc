@@ -129,6 +129,8 @@ class RealInput : public ViewsSession {
                   "return {x: r.left, y: r.top, w: r.width, h: r.height, bg};");
     auto window = driver().window_rect();
     EXPECT_TRUE(window) << window.error();
+    // What was just typed is on the screen once two frames were drawn after it.
+    run_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
     const fs::path png = home() / "logs" / "field.png";
     EXPECT_TRUE(x().screenshot(png));
     GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), nullptr);

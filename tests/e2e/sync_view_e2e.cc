@@ -49,7 +49,7 @@ class SyncViewPage : public ViewsSession {
 
   // The visible rows of the compare table: path, status label and chosen action.
   nlohmann::json rows() {
-    return js(R"(return [...document.querySelectorAll('.sync-view tbody tr')].map((tr) =>
+    return js(R"(return [...document.querySelectorAll('.sync-view tbody tr[data-rel]')].map((tr) =>
         [tr.cells[0].textContent, tr.cells[1].textContent, tr.querySelector('select').value]);)");
   }
   std::string text_of(const std::string& selector) {
@@ -93,7 +93,7 @@ TEST_F(SyncViewPage, CompareMarkSameAndRunChangeTheStatusesAndCounts) {
   click(".sync-view .mark-same");
   settled("document.querySelector('.sync-view .mark-same').textContent.includes('(0)')");
   click(".sync-view .toolbar label.check input");
-  when("document.querySelectorAll('.sync-view tbody tr').length === 5");
+  when("document.querySelectorAll('.sync-view tbody tr[data-rel]').length === 5");
   EXPECT_EQ(rows()[0], nlohmann::json({"both.txt", "Synchronised", "skip"}));
   EXPECT_EQ(rows()[2], nlohmann::json({"docs/inner.txt", "Synchronised", "skip"}));
   click(".sync-view .toolbar label.check input");
@@ -105,13 +105,41 @@ TEST_F(SyncViewPage, CompareMarkSameAndRunChangeTheStatusesAndCounts) {
   click(".sync-view .run");
   settled("document.querySelector('.sync-view .run').textContent.trim() === 'Run (1 ↑ · 0 ↓)'");
   EXPECT_EQ(rows(), nlohmann::json({{"diff.txt", "Local only", "upload"}}));
-  EXPECT_NE(dialog_log().find("Move 0 file(s) to the recycle bin and permanently delete 1 "
+  EXPECT_NE(dialog_log().find("Move 0 file(s) to the trash and permanently delete 1 "
                               "file(s) on the server?\\n\\nServer: diff.txt"),
             std::string::npos)
       << dialog_log();
   EXPECT_TRUE(fs::exists(server_.home() / "new.html"));
   EXPECT_TRUE(fs::exists(local_.path() / "srv.css"));
   EXPECT_FALSE(fs::exists(server_.home() / "diff.txt"));
+}
+
+// A compare of 10,000 files draws only the rows in sight: it opens, scrolls to its end by
+// keyboard and changes the last row's action, and the run button counts every row.
+TEST_F(SyncViewPage, ACompareOfTenThousandFilesDrawsOnlyTheRowsInSight) {
+  for (int folder = 0; folder < 100; ++folder) {
+    for (int file = 0; file < 100; ++file) {
+      put(local_.path() / ("d" + std::to_string(100 + folder)) /
+              ("f" + std::to_string(100 + file) + ".txt"),
+          "x");
+    }
+  }
+  start_with_site();
+  click(".files-view .toolbar button", "Synchronise");
+  settled("document.querySelector('.sync-view tbody tr[data-rel]')");
+  EXPECT_EQ(text_of(".sync-view .run"), "Run (10000 ↑ · 0 ↓)");
+  const std::string drawn = "document.querySelectorAll('.sync-view tbody tr').length";
+  EXPECT_LT(js("return " + drawn + ";").get<int>(), 100);
+
+  click(".sync-view tbody tr[data-rel] td:nth-child(2)");
+  press_keys("End");
+  when("document.querySelector('.sync-view tr[data-rel=\"d199/f199.txt\"]')");
+  EXPECT_LT(js("return " + drawn + ";").get<int>(), 100);
+  (void)x().screenshot(artifacts() / "sync-10000-end.png");
+  choose_action("d199/f199.txt", "skip");
+  EXPECT_EQ(text_of(".sync-view .run"), "Run (9999 ↑ · 0 ↓)");
+  choose_action("d199/f198.txt", "delLocal");
+  EXPECT_EQ(text_of(".sync-view .run"), "Run (9998 ↑ · 0 ↓ · 1 ✕)");
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <sys/time.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/file_write.h"
 #include "core/json_writer.h"
@@ -190,6 +194,53 @@ TEST_F(LocalCommands, FileReadAndWriteKeepTheBytesExactly) {
   EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"latin1.txt"})"),
             "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
   EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"new"})"), "Is a directory (os error 21)");
+}
+
+// The stamp a read hands out lets the next save through, and the save hands out the next one.
+TEST_F(LocalCommands, ASaveWithTheStampOfItsReadWritesAndAnswersTheNewStamp) {
+  file("page.html", "alt");
+  auto read = nlohmann::json::parse(
+      ok("file_read", R"({"siteId":"s1","rel":"page.html","withStamp":true})"));
+  ASSERT_EQ(read["text"], "alt");
+  const std::string save = R"({"siteId":"s1","rel":"page.html","content":"neu","expect":)";
+  auto saved = nlohmann::json::parse(ok("file_write", save + quoted(read["stamp"]) + "}"));
+  ASSERT_EQ(saved["written"], true);
+  EXPECT_EQ(text("page.html"), "neu");
+  auto again = nlohmann::json::parse(ok("file_write", save + quoted(saved["stamp"]) + "}"));
+  EXPECT_EQ(again["written"], true);
+}
+
+// Another program wrote, replaced or removed the file after the read: the save writes nothing
+// and says so, until it is told to write whatever is there (expect null).
+TEST_F(LocalCommands, ASaveAfterAnOutsideChangeWritesNothingUntilToldTo) {
+  const std::string save = R"({"siteId":"s1","rel":"page.html","content":"mine","expect":)";
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"longer text", [&] { file("page.html", "other program"); }},
+      {"same size, new time",
+       [&] {
+         file("page.html", "xyz");
+         struct timeval times[2] = {{1000, 0}, {1000, 0}};
+         ::utimes(at("page.html").c_str(), times);
+       }},
+      {"removed", [&] { fs::remove(at("page.html")); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    file("page.html", "abc");
+    auto read = nlohmann::json::parse(
+        ok("file_read", R"({"siteId":"s1","rel":"page.html","withStamp":true})"));
+    change();
+    const bool existed = fs::exists(at("page.html"));
+    const std::string before = existed ? text("page.html") : "";
+    EXPECT_EQ(ok("file_write", save + quoted(read["stamp"]) + "}"), R"({"written":false})");
+    EXPECT_EQ(fs::exists(at("page.html")), existed);
+    if (existed) {
+      EXPECT_EQ(text("page.html"), before);
+    }
+    auto forced = nlohmann::json::parse(ok("file_write", save + "null}"));
+    EXPECT_EQ(forced["written"], true);
+    EXPECT_EQ(text("page.html"), "mine");
+  }
 }
 
 }  // namespace

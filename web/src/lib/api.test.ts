@@ -30,6 +30,9 @@ describe('backendApi', () => {
     await backendApi.syncCompare('s');
     await backendApi.syncApply('s', ['a'], []);
     await backendApi.appReady();
+    await backendApi.download('s', ['a.txt']);
+    await backendApi.fileRead('s', 'a.txt');
+    await backendApi.fileWrite('s', 'a.txt', 'x', null);
     expect(calls).toEqual([
       ['site_save', { site, password: null }],
       ['site_test', { site, password: null }],
@@ -38,6 +41,9 @@ describe('backendApi', () => {
       ['sync_compare', { siteId: 's', rel: '' }],
       ['sync_apply', { siteId: 's', uploads: ['a'], downloads: [], deletes: [] }],
       ['app_ready', {}],
+      ['download', { siteId: 's', rels: ['a.txt'], serverSize: null }],
+      ['file_read', { siteId: 's', rel: 'a.txt', withStamp: true }],
+      ['file_write', { siteId: 's', rel: 'a.txt', content: 'x', expect: null }],
     ]);
   });
 

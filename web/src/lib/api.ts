@@ -6,11 +6,13 @@ import type {
   CompareRow,
   CopyItem,
   FileEntry,
+  FileText,
   GitStatus,
   ImportResult,
   Login,
   MasterStatus,
   Side,
+  SaveResult,
   Site,
   SyncDelete,
   UpdateInfo,
@@ -61,7 +63,10 @@ export const backendApi = {
   localList: (siteId: string, rel: string) => invoke<FileEntry[]>('local_list', { siteId, rel }),
   remoteList: (siteId: string, rel: string) => invoke<FileEntry[]>('remote_list', { siteId, rel }),
   upload: (siteId: string, rels: string[]) => invoke<number>('upload', { siteId, rels }),
-  download: (siteId: string, rels: string[]) => invoke<number>('download', { siteId, rels }),
+  /** With `serverSize` (opening one server file) no job starts while the local copy holds
+   * changes since its last transfer (or, without a record, differs in size from it). */
+  download: (siteId: string, rels: string[], serverSize: number | null = null) =>
+    invoke<number | { localChanged: true }>('download', { siteId, rels, serverSize }),
   dropPaths: (siteId: string, paths: string[], side: Side, dest: string) =>
     invoke<number>('drop_paths', { siteId, paths, side, dest }),
   cancelJob: (id: number) => invoke<null>('cancel_job', { id }),
@@ -87,9 +92,12 @@ export const backendApi = {
   syncMarkSame: (siteId: string, rels: string[]) =>
     invoke<number>('sync_mark_same', { siteId, rels }),
 
-  fileRead: (siteId: string, rel: string) => invoke<string>('file_read', { siteId, rel }),
-  fileWrite: (siteId: string, rel: string, content: string) =>
-    invoke<null>('file_write', { siteId, rel, content }),
+  /** The text and the stamp of the file on disk that a later save compares against. */
+  fileRead: (siteId: string, rel: string) =>
+    invoke<FileText>('file_read', { siteId, rel, withStamp: true }),
+  /** Saves only while the file still has the stamp `expect`; `null` writes whatever is there. */
+  fileWrite: (siteId: string, rel: string, content: string, expect: string | null) =>
+    invoke<SaveResult>('file_write', { siteId, rel, content, expect }),
   localPath: (siteId: string, rel: string) => invoke<string>('local_path', { siteId, rel }),
 
   gitStatus: (siteId: string) => invoke<GitStatus>('git_status', { siteId }),

@@ -36,6 +36,15 @@ export interface FileEntry {
   link: boolean;
 }
 
+/** A file the editor read, with the stamp (size and time) it had then. */
+export interface FileText {
+  text: string;
+  stamp: string;
+}
+
+/** A save that expected a stamp: not written when the file changed on disk meanwhile. */
+export type SaveResult = { written: true; stamp: string } | { written: false };
+
 export interface UpdateInfo {
   current: string;
   latest: string;

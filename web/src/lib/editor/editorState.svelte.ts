@@ -53,10 +53,12 @@ export function nextActive(files: EditorFile[], index: number, siteId: string): 
   return at && at.siteId === siteId ? at.key : same[same.length - 1].key;
 }
 
-/** The text model of an open file, the version last saved, its view state and change listener. */
+/** The text model of an open file, the version last saved, its view state and change listener;
+ * `stamp` is what the file on disk was when the editor last read or wrote it. */
 export interface EditorModel {
   model: Kit.editor.ITextModel;
   saved: number;
+  stamp: string;
   view: Kit.editor.ICodeEditorViewState | null;
   listener: Kit.IDisposable;
 }
@@ -94,16 +96,34 @@ export const editorModels = {
 };
 
 /**
+ * When the open file `key` shows the text on disk again: "changed" while it has no unsaved
+ * changes and the file changed on disk since the editor last read or wrote it, "clean" while
+ * it has no unsaved changes, "discard" always (its unsaved changes are dropped).
+ */
+export type ReloadWhen = 'changed' | 'clean' | 'discard';
+
+/**
+ * Reads the file `key` from disk and shows its text, as `when` says; a file changed (when that
+ * counts) or closed while the text was read is left alone.
+ */
+export async function reloadFromDisk(key: string, when: ReloadWhen): Promise<void> {
+  const entry = models.get(key);
+  const dirty = () => editorState.files.find((f) => f.key === key)?.dirty === true;
+  const file = editorState.files.find((f) => f.key === key);
+  if (!entry || !file || (when !== 'discard' && dirty())) return;
+  const disk = await backendApi.fileRead(file.siteId, file.rel);
+  if (models.get(key) !== entry || (when !== 'discard' && dirty())) return;
+  if (when === 'changed' && disk.stamp === entry.stamp) return;
+  entry.stamp = disk.stamp;
+  entry.model.setValue(disk.text);
+  entry.saved = entry.model.getAlternativeVersionId();
+  setDirty(key, false);
+}
+
+/**
  * After a download replaced the local copy of `rel`, its open file shows the new text; a file
  * with unsaved changes, or one changed or closed while the text was read, is left alone.
  */
 export async function reloadOpenFile(siteId: string, rel: string): Promise<void> {
-  const key = editorKey(siteId, rel);
-  const entry = models.get(key);
-  if (!entry || editorState.files.find((f) => f.key === key)?.dirty) return;
-  const text = await backendApi.fileRead(siteId, rel);
-  if (editorState.files.find((f) => f.key === key)?.dirty || models.get(key) !== entry) return;
-  entry.model.setValue(text);
-  entry.saved = entry.model.getAlternativeVersionId();
-  setDirty(key, false);
+  await reloadFromDisk(editorKey(siteId, rel), 'clean');
 }

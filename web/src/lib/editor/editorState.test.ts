@@ -5,6 +5,7 @@ import {
   editorState,
   nextActive,
   openInEditor,
+  reloadFromDisk,
   reloadOpenFile,
   type EditorFile,
   type EditorModel,
@@ -79,6 +80,7 @@ function keep(key: string, model: ReturnType<typeof fakeModel>) {
   const entry = {
     model: model as unknown as EditorModel['model'],
     saved: model.version,
+    stamp: 'stamp when opened',
     view: null,
     listener: { dispose: () => model.listenersEnded++ },
   };
@@ -124,7 +126,7 @@ describe('reloadOpenFile', () => {
       __stagekeeper: {
         invoke: (name: string, args: { rel: string }) => {
           reads.push(`${name} ${args.rel}`);
-          return Promise.resolve(fileText);
+          return Promise.resolve({ text: fileText, stamp: `stamp of ${fileText}` });
         },
       },
     };
@@ -158,6 +160,25 @@ describe('reloadOpenFile', () => {
     if (how === 'closed while read') editorModels.remove('s::index.html');
     await reload;
     expect(model.text).toBe('<p>mein</p>');
+  });
+
+  it('shows a clean file again only when its stamp on disk moved, and drops edits on discard', async () => {
+    openInEditor('s', 'index.html');
+    const model = fakeModel('<p>alt</p>');
+    const entry = keep('s::index.html', model);
+    entry.stamp = 'stamp of <p>alt</p>';
+    fileText = '<p>alt</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect(model.version).toBe(1);
+    fileText = '<p>anders</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect([model.text, entry.stamp]).toEqual(['<p>anders</p>', 'stamp of <p>anders</p>']);
+    editorState.files[0].dirty = true;
+    fileText = '<p>dritte</p>';
+    await reloadFromDisk('s::index.html', 'changed');
+    expect(model.text).toBe('<p>anders</p>');
+    await reloadFromDisk('s::index.html', 'discard');
+    expect([model.text, editorState.files[0].dirty]).toEqual(['<p>dritte</p>', false]);
   });
 
   it('reads nothing for a file that is not open in the editor', async () => {

@@ -1,5 +1,6 @@
 // The page's shared state: the site list, the current site and tab, the message log, the scan
-// line and the open text prompt; the open site-settings tabs. Lives as long as the page.
+// line, the open text prompt and the open question; the open site-settings tabs. Lives as
+// long as the page.
 import { t, translateMessage, uiLocale } from '$lib/i18n/translate.svelte';
 import type { Site } from '$lib/types';
 
@@ -18,6 +19,20 @@ export interface PendingPrompt {
   complete: (answer: string | null) => void;
 }
 
+/** One answer of a question: its value, its label (translated) and whether it is the default. */
+export interface Choice {
+  value: string;
+  label: string;
+  primary?: boolean;
+}
+
+export interface PendingQuestion {
+  id: number;
+  text: string;
+  choices: Choice[];
+  complete: (answer: string | null) => void;
+}
+
 export type Tab = 'files' | 'editor' | 'git' | 'logins';
 
 export const appState = $state({
@@ -27,6 +42,7 @@ export const appState = $state({
   log: [] as LogEntry[],
   progress: null as { text: string } | null,
   prompt: null as PendingPrompt | null,
+  question: null as PendingQuestion | null,
 });
 
 export const settingsTabs = $state({ open: [] as string[], active: '' });
@@ -69,6 +85,27 @@ export function promptText(text: string, value = '', password = false): Promise<
         if (answer === null) return resolve(null);
         const result = password ? answer : answer.trim();
         resolve(result === '' ? null : result);
+      },
+    };
+  });
+}
+
+let questionsAsked = 0;
+
+/** Asks `text` with a button per choice; resolves with the chosen value, or null when the
+ * question was cancelled (Escape, or a newer question took its place). */
+export function askChoice(text: string, choices: Choice[]): Promise<string | null> {
+  appState.question?.complete(null);
+  const id = ++questionsAsked;
+  return new Promise((resolve) => {
+    appState.question = {
+      id,
+      text,
+      choices,
+      complete: (answer) => {
+        // The state holds a proxy of the question, so it is recognised by its number.
+        if (appState.question?.id === id) appState.question = null;
+        resolve(answer);
       },
     };
   });

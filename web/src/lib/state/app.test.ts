@@ -3,6 +3,7 @@ import type { Site } from '$lib/types';
 import {
   addLog,
   appState,
+  askChoice,
   closeSettingsTab,
   currentAfterChange,
   logFailure,
@@ -46,6 +47,28 @@ describe('promptText', () => {
     expect(appState.prompt!.password).toBe(true);
     appState.prompt!.complete(' geheim ');
     expect(await answer).toBe(' geheim ');
+  });
+});
+
+describe('askChoice', () => {
+  const choices = [
+    { value: 'replace', label: 'Replace' },
+    { value: 'open', label: 'Open', primary: true },
+  ];
+
+  it('answers the chosen value and closes the question', async () => {
+    const answer = askChoice('Ersetzen?', choices);
+    appState.question!.complete('open');
+    expect([await answer, appState.question]).toEqual(['open', null]);
+  });
+
+  it('cancels an open question when a newer one comes, which stays open', async () => {
+    const first = askChoice('Erste?', choices);
+    const second = askChoice('Zweite?', choices);
+    expect(await first).toBeNull();
+    expect(appState.question?.text).toBe('Zweite?');
+    appState.question!.complete(null);
+    expect([await second, appState.question]).toEqual([null, null]);
   });
 });
 

@@ -5,6 +5,7 @@ import {
   countRows,
   deleteQuestion,
   runCounts,
+  rowWindow,
   runLists,
   setAll,
   shownPath,
@@ -153,5 +154,40 @@ describe('what a run sends', () => {
     expect(lines.slice(2, 4)).toEqual(['lokal: f0', 'lokal: f1']);
     expect(lines[21]).toBe('Server: f19');
     expect(lines.slice(22)).toEqual(['… und 5 weitere']);
+  });
+});
+
+describe('the drawn window of a large compare', () => {
+  // 10,000 rows of 24 px in a view of 480 px (20 rows): 20 extra rows on each side.
+  it.each([
+    ['the top', 0, { first: 0, last: 40 }],
+    ['the middle', 24 * 5000, { first: 4980, last: 5040 }],
+    ['a position between two rows', 24 * 5000 + 13, { first: 4980, last: 5041 }],
+    ['the end', 24 * 9980, { first: 9960, last: 10000 }],
+    ['past the end (a list that just became shorter)', 24 * 20000, { first: 9960, last: 10000 }],
+  ])('draws at most a view and its margins at %s', (_where, scrollTop, expected) => {
+    expect(rowWindow(scrollTop, 480, 10000)).toEqual(expected);
+  });
+
+  it('draws every row of a list shorter than the view', () => {
+    expect(rowWindow(0, 480, 7)).toEqual({ first: 0, last: 7 });
+  });
+
+  it('counts and runs every row, drawn or not, after one action changed far down', () => {
+    const rows = withDefaults(
+      Array.from({ length: 10000 }, (_, i) =>
+        i % 2 === 0 ? localOnly(`f/${i}.html`) : both(`f/${i}.html`, 'probablySame'),
+      ),
+    );
+    const shown = visibleRows(rows, false);
+    const { first, last } = rowWindow(0, 480, shown.length);
+    shown[shown.length - 1].action = 'delLocal';
+    expect([shown.length, last - first]).toEqual([5000, 40]);
+    expect(countRows(rows)).toEqual({ up: 4999, down: 0, del: 1, same: 5000 });
+    const lists = runLists(rows);
+    expect([lists.uploads.length, lists.deletes]).toEqual([
+      4999,
+      [{ rel: 'f/9998.html', side: 'local', forget: true }],
+    ]);
   });
 });

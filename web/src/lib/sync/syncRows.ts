@@ -1,5 +1,6 @@
 // The sync view's rules, free of page state: each status's label and starting action, the
-// actions a row offers, which rows show, the counts, the bulk actions, and what a run sends.
+// actions a row offers, which rows show, the window of rows that is drawn, the counts, the
+// bulk actions, and what a run sends.
 import type { CompareRow, SyncDelete } from '$lib/types';
 
 export type SyncAction = 'skip' | 'upload' | 'download' | 'delLocal' | 'delRemote';
@@ -57,6 +58,26 @@ export const isDelete = (action: SyncAction) => action === 'delLocal' || action 
 export function visibleRows<T extends CompareRow>(rows: T[], showSame: boolean): T[] {
   if (showSame) return rows;
   return rows.filter((r) => r.status !== 'same' && r.status !== 'probablySame');
+}
+
+/** The height of a drawn row in CSS pixels; every row has it, so the window is arithmetic. */
+export const SYNC_ROW_HEIGHT = 24;
+// Rows drawn above and below the visible part, so fast scrolling shows no gaps.
+const OVERSCAN = 20;
+
+/** The rows [first, last) of `total` that are drawn for a view of `viewHeight` pixels
+ * scrolled to `scrollTop`; the rest are stood in for by spacers. */
+export function rowWindow(
+  scrollTop: number,
+  viewHeight: number,
+  total: number,
+  rowHeight = SYNC_ROW_HEIGHT,
+): { first: number; last: number } {
+  // A position beyond the rows (the list just became shorter) counts as the end.
+  const top = Math.max(0, Math.min(scrollTop, total * rowHeight - viewHeight));
+  const first = Math.min(total, Math.max(0, Math.floor(top / rowHeight) - OVERSCAN));
+  const last = Math.min(total, Math.ceil((top + Math.max(0, viewHeight)) / rowHeight) + OVERSCAN);
+  return { first, last: Math.max(first, last) };
 }
 
 export interface SyncCounts {
