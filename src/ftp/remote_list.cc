@@ -89,7 +89,7 @@ std::vector<std::string> listing_lines(const std::string& data) {
   return lines;
 }
 
-FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const std::string& path) {
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path) {
   FtpSession& session = *conn.session;
   if (auto cwd = session.command(command_line("CWD", path), {200, 250}); !cwd.ok()) {
     return std::move(cwd).take_error();
@@ -106,15 +106,15 @@ FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const s
   }
   probe_links(session, path, entries.value());
   sort_listed(entries.value());
-  return entries;
+  return RemoteFolderListing{std::move(entries).value(), 0};
 }
 
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path) {
   auto listed = list_remote_folder(conn, path);
   if (!listed.ok()) return std::move(listed).take_error();
   std::vector<FileEntry> entries;
-  entries.reserve(listed->size());
-  for (ListedEntry& e : listed.value()) entries.push_back(std::move(e.entry));
+  entries.reserve(listed->entries.size());
+  for (ListedEntry& e : listed->entries) entries.push_back(std::move(e.entry));
   return entries;
 }
 

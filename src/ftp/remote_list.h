@@ -3,6 +3,7 @@
 // their own besides the session's.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,16 @@ namespace sk {
 // ("... of more than 2097152 items" past kMaxListingItems entries).
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);
 
-// The same listing with each entry's time precision and link target, for the walks and the
-// comparison.
-FtpResult<std::vector<ListedEntry>> list_remote_folder(PooledConn& conn, const std::string& path);
+// One folder's listing as the walks and the comparison read it: each entry with its time
+// precision and link target, and how many lines of it no reader could read. A listing with
+// unread lines is not whole: a name missing from it may still exist on the server.
+struct RemoteFolderListing {
+  std::vector<ListedEntry> entries;
+  std::size_t unread_lines = 0;
+};
+
+// The same listing as list_remote_dir, with what RemoteFolderListing carries.
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path);
 
 // The entry of the absolute `path` as its parent folder lists it (by exact name), or none.
 // A path without "/" is looked up in the empty path.
