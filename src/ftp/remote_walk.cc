@@ -245,6 +245,7 @@ Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
     std::optional<FolderFetch> fetched = queue.take(frame.slot);
     if (!fetched) break;
     if (!fetched->listing.ok()) {
+      if (cancelled(plan.cancel)) break;  // a listing ended by the cancel says nothing
       if (first || fetched->ends_walk) return std::move(fetched->listing).take_error();
       walker.report.gaps.push_back(
           {frame.rel, unreadable_folder_text(frame.rel, fetched->listing.error())});
