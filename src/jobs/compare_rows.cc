@@ -31,29 +31,32 @@ void add_incomplete_row(std::vector<CompareRow>& rows, const std::string& rel,
   rows.push_back(std::move(row));
 }
 
-// The rows of the folders not read whole, once per folder and text, merged into the file rows
-// by `rel` (files first where both have the same path).
+// The rows of the folders not read whole, merged into the file rows by `rel`: one per
+// folder (the local side's text first), none where a file has the same path, so every row
+// keeps a path of its own.
 void add_gap_rows(std::vector<CompareRow>& rows, const std::vector<WalkGap>& local_gaps,
                   const std::vector<WalkGap>& remote_gaps) {
   if (local_gaps.empty() && remote_gaps.empty()) return;
-  const size_t files = rows.size();
+  auto by_rel = [](const CompareRow& a, const CompareRow& b) { return a.rel < b.rel; };
+  std::vector<CompareRow> folders;
   for (const auto* gaps : {&local_gaps, &remote_gaps}) {
     for (const WalkGap& gap : *gaps) {
+      if (std::binary_search(rows.begin(), rows.end(), CompareRow{gap.rel, {}, {}, {}, {}}, by_rel))
+        continue;
       CompareRow row;
       row.rel = gap.rel;
       row.status = kUnreadableStatus;
       row.error = gap.text;
-      rows.push_back(std::move(row));
+      folders.push_back(std::move(row));
     }
   }
-  auto by_rel = [](const CompareRow& a, const CompareRow& b) { return a.rel < b.rel; };
-  auto folder_rows = rows.begin() + static_cast<std::ptrdiff_t>(files);
-  std::stable_sort(folder_rows, rows.end(), by_rel);
-  rows.erase(std::unique(folder_rows, rows.end(),
-                         [](const CompareRow& a, const CompareRow& b) {
-                           return a.rel == b.rel && a.error == b.error;
-                         }),
-             rows.end());
+  std::stable_sort(folders.begin(), folders.end(), by_rel);
+  folders.erase(
+      std::unique(folders.begin(), folders.end(),
+                  [](const CompareRow& a, const CompareRow& b) { return a.rel == b.rel; }),
+      folders.end());
+  const size_t files = rows.size();
+  for (CompareRow& row : folders) rows.push_back(std::move(row));
   std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(files), rows.end(),
                      by_rel);
 }

@@ -59,8 +59,9 @@ void add_compare_row(std::vector<CompareRow>& rows, const std::string& rel, cons
 std::vector<std::string> merged_paths(const LocalScan& local, const RemoteIndex& remote);
 
 // Every path of either side classified, in ascending byte order of `rel`, with the rows of
-// the folders each side could not read (`local_gaps`, `remote_gaps`) among them; a path
-// absent on a side below one of its gaps is "incomplete", and its record is left as it is.
+// the folders each side could not read (`local_gaps`, `remote_gaps`) among them, one per
+// path (a file row wins); a path absent on a side below one of its gaps is "incomplete",
+// and its record is left as it is.
 std::vector<CompareRow> compare_indexes(const LocalScan& local, const RemoteIndex& remote,
                                         HistoryMap& history,
                                         const std::vector<WalkGap>& local_gaps = {},
