@@ -87,13 +87,16 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
 }
 
 // Deletes the item; a folder that the server lists as a link is removed like a file, so its
-// target is never entered.
-FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir) {
+// target is never entered. Inside a folder, what the server refuses is noted in `refused` and
+// the rest is deleted.
+FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir,
+                             std::vector<std::string>& refused) {
+  refused.clear();  // each attempt starts over
   if (!is_dir) return delete_remote_tree(conn, path, false);
   auto found = find_remote_entry(conn, path);
   if (!found) return std::move(found).take_error();
   const bool link = found->has_value() && (*found)->link;
-  return delete_remote_tree(conn, path, !link);
+  return delete_remote_tree(conn, path, !link, &refused);
 }
 
 Result<std::string> remote_delete(const AppHandle&, const Args& args) {
@@ -104,11 +107,14 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
+  std::vector<std::string> refused;
   Status deleted =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
-        return delete_remote_item(conn, remote_item(conn, site, rel), is_dir);
+        return delete_remote_item(conn, remote_item(conn, site, rel), is_dir, refused);
       });
   if (!deleted) return std::move(deleted).take_error();
+  // Part of the folder is still there: its history stays, and the first refusal is the answer.
+  if (!refused.empty()) return fail(refused.front());
   if (auto st = prune_sync_history(state->data_dir, *state->history_lock, site.id, rel); !st)
     return std::move(st).take_error();
   return reply_null();

@@ -98,6 +98,23 @@ TEST_F(ServerFolderRefused, ASyncCountsTheRequestedDownloadsBelowTheFolderAsFail
   EXPECT_TRUE(fs::exists(local("open/b.txt")));
 }
 
+class ServerSubFolderRefused : public test::SyncFixture {
+ protected:
+  ServerSubFolderRefused() : SyncFixture(WithUnlistable("www/box/locked")) {}
+};
+
+TEST_F(ServerSubFolderRefused, DeletingTheFolderDeletesWhatItCanAndNamesTheRefusedFolder) {
+  remote_file("box/a.txt", "a");
+  remote_file("box/open/b.txt", "b");
+  remote_file("box/locked/kept.txt", "k");
+  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"box","isDir":true})"),
+            "error: Ordner nicht lesbar: /www/box/locked: Server meldet: 550 Not enough "
+            "privileges.");
+  EXPECT_FALSE(fs::exists(remote("box/a.txt")));
+  EXPECT_FALSE(fs::exists(remote("box/open")));
+  EXPECT_TRUE(fs::exists(remote("box/locked/kept.txt")));
+}
+
 class UnreadableLocalFolder : public test::SyncFixture {
  protected:
   void TearDown() override {
