@@ -76,49 +76,29 @@ FtpStatus rename_remote(PooledConn& conn, const std::string& from, const std::st
   return expect_ok(*conn.session, "RNTO", to, {250, 200});
 }
 
-FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_dir,
-                             std::vector<std::string>* refused) {
+FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_dir) {
   FtpSession& session = *conn.session;
   if (!is_dir) return expect_ok(session, "DELE", path, {250, 200});
-  std::optional<FtpError> ended;
-  // Settles one step; false when its failure ends the deletion.
-  auto settle = [&](FtpStatus step, std::string line) {
-    if (step.ok()) return true;
-    if (refused == nullptr || breaks_connection(step.error())) {
-      ended = std::move(step).take_error();
-      return false;
-    }
-    refused->push_back(std::move(line) + ftp_error_text(step.error()));
-    return true;
-  };
   std::vector<DeleteFrame> stack;
-  // Lists a folder onto the stack; one that cannot be listed is left as it is.
-  auto enter = [&](std::string dir) {
-    auto listed = list_remote_dir(conn, dir);
-    if (listed.ok()) {
-      stack.push_back({std::move(dir), std::move(listed).value()});
-      return true;
-    }
-    return settle(FtpStatus(std::move(listed).take_error()),
-                  unreadable_folder_text(trim_slashes(dir), ""));
-  };
-  if (!enter(path)) return std::move(*ended);
+  auto listed = list_remote_dir(conn, path);
+  if (!listed.ok()) return std::move(listed).take_error();
+  stack.push_back({path, std::move(listed).value()});
   while (!stack.empty()) {
     DeleteFrame& top = stack.back();
     if (top.next == top.entries.size()) {
-      std::string dir = std::move(top.path);
+      if (auto rmd = expect_ok(session, "RMD", top.path, {250, 200}); !rmd.ok()) return rmd;
       stack.pop_back();
-      if (!settle(expect_ok(session, "RMD", dir, {250, 200}), dir + ": ")) return std::move(*ended);
       continue;
     }
     const FileEntry& e = top.entries[top.next++];
     std::string child = remote_child(top.path, e.name);
     if (!e.isDir || e.link) {
-      if (!settle(expect_ok(session, "DELE", child, {250, 200}), child + ": "))
-        return std::move(*ended);
+      if (auto dele = expect_ok(session, "DELE", child, {250, 200}); !dele.ok()) return dele;
       continue;
     }
-    if (!enter(std::move(child))) return std::move(*ended);  // `top` is not used after
+    auto inner = list_remote_dir(conn, child);
+    if (!inner.ok()) return std::move(inner).take_error();
+    stack.push_back({std::move(child), std::move(inner).value()});  // `top` is not used after
   }
   return {};
 }

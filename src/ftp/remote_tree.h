@@ -7,7 +7,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "core/file_entry.h"
 #include "ftp/connect.h"
@@ -48,14 +47,9 @@ void make_remote_dirs(PooledConn& conn, const std::string& remote_path, const st
 FtpStatus rename_remote(PooledConn& conn, const std::string& from, const std::string& to);
 
 // Without `is_dir`: "DELE {path}" (250 or 200). With it: the folder's entries are deleted in
-// listing order, folders (not links) with all they hold, then "RMD {path}" (250 or 200). A
-// link is removed with DELE and never entered. No depth limit and no exclusion rule apply.
-// Without `refused` the first failure ends the deletion. With it, a failure that leaves the
-// connection sound does not: a folder that cannot be listed is left with all it holds
-// ("Ordner nicht lesbar: /{path}: {reply}"), an item that cannot be removed is left
-// ("{path}: {reply}"), each noted in `refused` in order, and the rest goes on; a failure that
-// breaks the connection still ends it.
-FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_dir,
-                             std::vector<std::string>* refused = nullptr);
+// listing order, folders (not links) with all they hold, then "RMD {path}" (250 or 200); the
+// first failure ends the deletion. A link is removed with DELE and never entered. No depth
+// limit and no exclusion rule apply.
+FtpStatus delete_remote_tree(PooledConn& conn, const std::string& path, bool is_dir);
 
 }  // namespace sk

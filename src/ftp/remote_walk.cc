@@ -149,14 +149,14 @@ struct WalkFrame {
 // the plain folders of a folder that lies where its `rel` says, which the walk always enters,
 // so that a link beside them does not enter them too.
 void note_folders(WalkPaths& paths, const WalkFrame& frame, const std::vector<ListedEntry>& entries,
-                  const Site& site) {
+                  const WalkPlan& plan) {
   for (const ListedEntry& listed : entries) {
     const FileEntry& e = listed.entry;
     if (!e.isDir) continue;
     if (e.link) {
       if (!listed.link_target.empty()) paths.add_link(frame.resolved, e.name, listed.link_target);
     } else if (!frame.through_link && frame.depth < kTreeDepthLimit &&
-               !is_excluded(e.name, site.exclude)) {
+               (plan.for_deletion || !is_excluded(e.name, plan.site.exclude))) {
       paths.visit(remote_child(frame.resolved, e.name));
     }
   }
@@ -199,12 +199,12 @@ struct Walker {
     if (listing.unread_lines > 0) {
       report.gaps.push_back({frame.rel, unread_lines_text(frame.rel, listing.unread_lines)});
     }
-    note_folders(paths, frame, listing.entries, plan.site);
+    note_folders(paths, frame, listing.entries, plan);
     for (const ListedEntry& listed : listing.entries) {
       const FileEntry& e = listed.entry;
-      if (is_excluded(e.name, plan.site.exclude)) continue;
+      if (!plan.for_deletion && is_excluded(e.name, plan.site.exclude)) continue;
       std::string rel = child_path(frame.rel, e.name);
-      if (!e.isDir) {
+      if (!e.isDir || (plan.for_deletion && e.link)) {
         on_file(rel, listed);
         continue;
       }

@@ -59,6 +59,9 @@ struct WalkPlan {
   std::string start_rel;               // slashes at both ends ignored
   unsigned fetchers = 1;               // listings under way at once, the calling thread's included
   const CancelFlag* cancel = nullptr;  // set: the walk ends quietly with what it has
+  // A deletion's walk: no exclusion rule applies, and links (to folders too) are delivered
+  // as files and never entered.
+  bool for_deletion = false;
 };
 
 // Walks the tree below the start, depth first, sibling folders in the reverse of their

@@ -14,28 +14,35 @@ unsigned site_walk_fetchers(const Site& site) {
   return limit >= 2 ? limit - 1 : 1;
 }
 
+Result<WalkReport> walk_site_plan(FtpPools& pools, CredentialStore& secrets, WalkPlan plan,
+                                  const RemoteFolderCallback& on_folder,
+                                  const ListedFileCallback& on_file) {
+  const Site& site = plan.site;
+  // The remote root depends on the login folder, which a connection tells.
+  Status rooted = with_pooled_conn(
+      pools, secrets, site, true,
+      [&](PooledConn& conn) -> FtpStatus {
+        plan.root = normalize_remote_dir(conn.login_dir, site.remotePath);
+        return {};
+      },
+      plan.cancel);
+  if (!rooted) return std::move(rooted).take_error();
+  plan.fetchers = site_walk_fetchers(site);
+  const FolderLister list = [&](const std::string& path) -> FolderFetch {
+    return {with_pooled_conn(
+                pools, secrets, site, true,
+                [&](PooledConn& conn) { return list_remote_folder(conn, path); }, plan.cancel),
+            false};
+  };
+  return walk_folders(plan, list, on_folder, on_file);
+}
+
 Result<WalkReport> walk_site_tree(FtpPools& pools, CredentialStore& secrets, const Site& site,
                                   const std::string& start_rel,
                                   const RemoteFolderCallback& on_folder,
                                   const ListedFileCallback& on_file, const CancelFlag* cancel) {
-  // The remote root depends on the login folder, which a connection tells.
-  std::string root;
-  Status rooted = with_pooled_conn(
-      pools, secrets, site, true,
-      [&](PooledConn& conn) -> FtpStatus {
-        root = normalize_remote_dir(conn.login_dir, site.remotePath);
-        return {};
-      },
-      cancel);
-  if (!rooted) return std::move(rooted).take_error();
-  const WalkPlan plan{site, root, start_rel, site_walk_fetchers(site), cancel};
-  const FolderLister list = [&](const std::string& path) -> FolderFetch {
-    return {with_pooled_conn(
-                pools, secrets, site, true,
-                [&](PooledConn& conn) { return list_remote_folder(conn, path); }, cancel),
-            false};
-  };
-  return walk_folders(plan, list, on_folder, on_file);
+  return walk_site_plan(pools, secrets, WalkPlan{site, {}, start_rel, 1, cancel}, on_folder,
+                        on_file);
 }
 
 Result<WalkReport> scan_site_tree(FtpPools& pools, CredentialStore& secrets, const Site& site,

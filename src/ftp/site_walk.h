@@ -28,6 +28,11 @@ Result<WalkReport> walk_site_tree(FtpPools& pools, CredentialStore& secrets, con
                                   const ListedFileCallback& on_file,
                                   const CancelFlag* cancel = nullptr);
 
+// The plan of walk_site_tree, for a caller that sets more of it (a deletion's walk).
+Result<WalkReport> walk_site_plan(FtpPools& pools, CredentialStore& secrets, WalkPlan plan,
+                                  const RemoteFolderCallback& on_folder,
+                                  const ListedFileCallback& on_file);
+
 // The same walk, without each file's time precision.
 Result<WalkReport> scan_site_tree(FtpPools& pools, CredentialStore& secrets, const Site& site,
                                   const std::string& start_rel,

@@ -254,31 +254,6 @@ TEST_F(RemoteTreeFake, FirstFailureEndsTheDeletion) {
   EXPECT_EQ(Commands().back(), "DELE /d/a");
 }
 
-TEST_F(RemoteTreeFake, WithAListOfRefusalsTheDeletionGoesOnAndNamesEach) {
-  fake_.set_listing("/d",
-                    "drwxr-xr-x 2 u g 0 Jan 5 2023 locked\r\n"
-                    "drwxr-xr-x 2 u g 0 Jan 5 2023 ok\r\n"
-                    "-rw-r--r-- 1 u g 1 Jan 5 2023 kept\r\n"
-                    "-rw-r--r-- 1 u g 1 Jan 5 2023 z\r\n");
-  fake_.set_listing("/d/ok", "-rw-r--r-- 1 u g 1 Jan 5 2023 g\r\n");  // "/d/locked": 550
-  fake_.on("DELE", [](FakeFtpConn& c, const std::string& arg) {
-    c.send(arg == "/d/kept" ? "550 Permission denied\r\n" : "250 Deleted\r\n");
-  });
-  fake_.on("RMD", [](FakeFtpConn& c, const std::string& arg) {
-    c.send(arg == "/d" ? "550 Directory not empty\r\n" : "250 Removed\r\n");
-  });
-  std::vector<std::string> refused;
-  auto r = delete_remote_tree(conn_, "/d", true, &refused);
-  ASSERT_TRUE(r.ok()) << ftp_error_text(r.error());
-  EXPECT_EQ(refused, (Lines{"Ordner nicht lesbar: /d/locked: Server meldet: 550 No such directory",
-                            "/d/kept: Server meldet: 550 Permission denied",
-                            "/d: Server meldet: 550 Directory not empty"}));
-  const Lines sent = Commands();
-  for (const char* line : {"DELE /d/ok/g", "RMD /d/ok", "DELE /d/z", "RMD /d"}) {
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), line), 1) << line;
-  }
-}
-
 TEST_F(RemoteTreeFake, RefusedRenameSourceSendsNoRnto) {
   fake_.on("RNFR", [](FakeFtpConn& c, const std::string&) { c.send("550 No such file\r\n"); });
   auto r = rename_remote(conn_, "/a.txt", "/b.txt");

@@ -108,7 +108,7 @@ TEST_F(ServerSubFolderRefused, DeletingTheFolderDeletesWhatItCanAndNamesTheRefus
   remote_file("box/open/b.txt", "b");
   remote_file("box/locked/kept.txt", "k");
   EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"box","isDir":true})"),
-            "error: Ordner nicht lesbar: /www/box/locked: Server meldet: 550 Not enough "
+            "error: Ordner nicht lesbar: /box/locked: Server meldet: 550 Not enough "
             "privileges.");
   EXPECT_FALSE(fs::exists(remote("box/a.txt")));
   EXPECT_FALSE(fs::exists(remote("box/open")));
