@@ -11,6 +11,7 @@
 #include "app/site_store.h"
 #include "fixtures/no_file_override.h"
 #include "jobs/compare.h"
+#include "jobs/drop_job.h"
 #include "jobs/transfer_jobs.h"
 #include "sync/sync_fixture.h"
 
@@ -167,6 +168,33 @@ TEST_F(UnreadableLocalFolder, AnUploadNamesTheFolderAndUploadsTheRest) {
   EXPECT_EQ(end["errors"],
             json::array({"Ordner nicht lesbar: /closed: Permission denied (os error 13)"}));
   EXPECT_TRUE(fs::exists(remote("open/a.txt")));
+}
+
+TEST_F(UnreadableLocalFolder, ADroppedFolderNamesItsUnreadableFolderAndUploadsTheRest) {
+  test::TempDir desktop;
+  put(desktop.path() / "site" / "ok.txt", "o", kLocal);
+  put(desktop.path() / "site" / "shut" / "s.txt", "s", kLocal);
+  fs::create_directories(local("closed"));  // for TearDown
+  const fs::path shut = desktop.path() / "site" / "shut";
+  fs::permissions(shut, fs::perms::none);
+  auto site = find_site(h.state(), "s1");
+  ASSERT_TRUE(site.ok()) << site.error();
+  uint64_t id = 0;
+  const bool ran = test::run_without_file_override([&] {
+    id = start_drop_job(h.app(), h.state(), *site,
+                        DropRequest{{(desktop.path() / "site").string()}, true, ""});
+  });
+  if (!ran) {
+    fs::permissions(shut, fs::perms::owner_all);
+    GTEST_SKIP() << "the file-override capabilities cannot be dropped";
+  }
+  const json end = final_event(id);
+  fs::permissions(shut, fs::perms::owner_all);
+  EXPECT_EQ(end["state"], "error") << end.dump();
+  EXPECT_EQ(end["done"], 1);
+  EXPECT_EQ(end["errors"], json::array({"Ordner nicht lesbar: " + shut.string() +
+                                        ": Permission denied (os error 13)"}));
+  EXPECT_TRUE(fs::exists(remote("site/ok.txt")));
 }
 
 class DeepTree : public test::SyncFixture {};
