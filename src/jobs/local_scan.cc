@@ -91,7 +91,12 @@ LocalTree scan_local_folders(const Site& site, const std::string& rel) {
   const std::string base = trim_slashes(rel);
   const std::string start = safe_local_join(site.localPath, rel);
   struct stat st;
-  if (::stat(start.c_str(), &st) != 0) return out;
+  if (::stat(start.c_str(), &st) != 0) {
+    // A start that is not there holds nothing; one that cannot be looked at is not known.
+    if (errno != ENOENT && errno != ENOTDIR)
+      out.gaps.push_back({base, unreadable_folder_text(base, os_error_text(errno))});
+    return out;
+  }
   if (!S_ISDIR(st.st_mode)) {
     if (S_ISREG(st.st_mode)) {
       if (auto file = file_of(st)) out.files.emplace(base, *file);

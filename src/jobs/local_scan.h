@@ -47,7 +47,8 @@ struct LocalTree {
 // the walk, excluded names and names ending ".twpart" are skipped. A file that cannot be
 // read, and files dated before 1970, are left out, and so is everything that is not a
 // regular file (a named pipe, socket or device, also behind a link); a missing start or an
-// unusable site folder gives an empty tree. Never fails.
+// unusable site folder gives an empty tree, a start that cannot be looked at a gap. Never
+// fails.
 LocalTree scan_local_folders(const Site& site, const std::string& rel);
 
 // The files of scan_local_folders alone.
