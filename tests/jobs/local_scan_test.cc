@@ -132,8 +132,11 @@ TEST_F(LocalScanTree, AnUnreadableFolderContributesNothingAndIsNamedAsAGap) {
   file("open/a.txt");
   file("closed/b.txt");
   fs::permissions(at("closed"), fs::perms::none);
-  LocalTree found;
-  const bool ran = test::run_without_file_override([&] { found = scan_local_folders(site, ""); });
+  LocalTree found, inside;
+  const bool ran = test::run_without_file_override([&] {
+    found = scan_local_folders(site, "");
+    inside = scan_local_folders(site, "closed/b.txt");  // a start that cannot be looked at
+  });
   fs::permissions(at("closed"), fs::perms::owner_all);
   if (!ran) GTEST_SKIP() << "the file-override capabilities cannot be dropped";
   EXPECT_EQ(found.files.size(), 1u);
@@ -141,6 +144,9 @@ TEST_F(LocalScanTree, AnUnreadableFolderContributesNothingAndIsNamedAsAGap) {
   ASSERT_EQ(found.gaps.size(), 1u);
   EXPECT_EQ(found.gaps[0].rel, "closed");
   EXPECT_EQ(found.gaps[0].text, "Ordner nicht lesbar: /closed: Permission denied (os error 13)");
+  EXPECT_TRUE(inside.files.empty());
+  ASSERT_EQ(inside.gaps.size(), 1u);
+  EXPECT_EQ(inside.gaps[0].rel, "closed/b.txt");
 }
 
 TEST_F(LocalScanTree, DeepTreesStopAtTheSharedDepthBoundAndNameTheFolderBelowIt) {
