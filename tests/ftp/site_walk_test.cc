@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "fixtures/ftp_server_fake.h"
+#include "ftp/fake_clock.h"
 #include "secrets/credential_store.h"
 
 namespace sk {
 namespace {
 
+using test::FakeClock;
 using test::FakeFtpConn;
 using test::FakeFtpServer;
 using Lines = std::vector<std::string>;
@@ -80,6 +82,7 @@ class SiteWalk : public ::testing::Test {
     Site site = site_;
     site.connections = connections;
     FtpPools pools;
+    pools.clock = clock_;  // the retry pauses are recorded, not waited out
     w.report = walk_site_tree(
         pools, *store_, site, "",
         [&](const std::string& rel) {
@@ -92,11 +95,13 @@ class SiteWalk : public ::testing::Test {
   }
 
   FakeFtpServer fake_;
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   std::shared_ptr<CredentialStore> store_ = make_memory_store();
   Site site_;
   std::mutex mu_;
   std::map<std::string, std::string> listings_;  // guarded by mu_
   std::atomic<int> in_flight_{0};
+  std::atomic<int> refused_lists_{0};
   std::atomic<int> most_in_flight_{0};
 };
 
@@ -146,6 +151,43 @@ TEST_F(SiteWalk, AFolderThatCannotBeListedIsAGapAndTheOthersAreListed) {
             "Ordner nicht lesbar: /c: Server meldet: 550 /c: No such file or directory");
   EXPECT_EQ(w.files.size(), 11u);  // all but c's two files
   EXPECT_EQ(std::count(w.files.begin(), w.files.end(), "d/in/d2.txt"), 1);
+}
+
+TEST_F(SiteWalk, AFolderWhoseListingMeets421ThreeTimesIsAGapAndTheOthersAreListed) {
+  Tree(SixFolders());
+  std::atomic<int> refused{0};
+  fake_.on("CWD", [&](FakeFtpConn& conn, const std::string& arg) {
+    if (arg == "/b" || arg.rfind("/b/", 0) == 0) {
+      ++refused;
+      conn.send("421 Too many connections\r\n");
+      return conn.close();
+    }
+    conn.cwd = arg;
+    conn.send("250 OK\r\n");
+  });
+  fake_.on("LIST", [this](FakeFtpConn& conn, const std::string& arg) {
+    const std::string folder = ListedFolder(conn, arg);
+    if (folder == "/b" || folder.rfind("/b/", 0) == 0) {
+      ++refused_lists_;
+      conn.send("421 Too many connections\r\n");
+      return conn.close();
+    }
+    std::optional<std::string> text;
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      if (auto it = listings_.find(folder); it != listings_.end()) text = it->second;
+    }
+    if (!text) return conn.send("550 No such file or directory\r\n");
+    conn.transfer(*text);
+  });
+  const Walked w = Walk(4);
+  ASSERT_TRUE(w.report.ok()) << w.report.error();
+  EXPECT_EQ(refused + refused_lists_, 3) << "three attempts, then the folder is given up";
+  ASSERT_EQ(w.report->gaps.size(), 1u);
+  EXPECT_EQ(w.report->gaps[0].rel, "b");
+  EXPECT_EQ(w.report->gaps[0].text.rfind("Ordner nicht lesbar: /b: Server meldet: 421 ", 0), 0u)
+      << w.report->gaps[0].text;
+  EXPECT_EQ(w.files.size(), 11u);  // all but b's two files
 }
 
 TEST_F(SiteWalk, TheStartFolderFailingIsTheWalksError) {
