@@ -1,6 +1,7 @@
 #include "ftp/remote_walk.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -25,6 +26,18 @@ struct Slot {
   std::optional<FolderFetch> fetched;  // set once done
 };
 using SlotPtr = std::shared_ptr<Slot>;
+
+// One listing on a helper's thread, where nothing may be thrown: what the lister throws is
+// that folder's failure.
+FolderFetch list_caught(const FolderLister& list, const std::string& path) {
+  try {
+    return list(path);
+  } catch (const std::exception& e) {
+    return {fail(std::string("Interner Fehler: ") + e.what()), false};
+  } catch (...) {
+    return {fail("Interner Fehler"), false};
+  }
+}
 
 // The folders queued for listing and the listings the walk has not used yet, shared by the
 // walking thread and the helper listers. Listers take the newest folder first, which is the
@@ -76,7 +89,7 @@ class FetchQueue {
       slot->taken = true;
       ++held_;
       hold.unlock();
-      FolderFetch fetched = list_(slot->path);
+      FolderFetch fetched = list_caught(list_, slot->path);
       hold.lock();
       slot->fetched.emplace(std::move(fetched));
       slot->done = true;
