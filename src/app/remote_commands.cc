@@ -10,6 +10,7 @@
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
+#include "ftp/site_delete.h"
 #include "jobs/sync_history.h"
 #include "local/local_path.h"
 #include "secrets/no_secrets.h"
@@ -86,14 +87,27 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
   return file_entries_json(*entries);
 }
 
-// Deletes the item; a folder that the server lists as a link is removed like a file, so its
-// target is never entered.
-FtpStatus delete_remote_item(PooledConn& conn, const std::string& path, bool is_dir) {
-  if (!is_dir) return delete_remote_tree(conn, path, false);
-  auto found = find_remote_entry(conn, path);
-  if (!found) return std::move(found).take_error();
-  const bool link = found->has_value() && (*found)->link;
-  return delete_remote_tree(conn, path, !link);
+// Deletes the item, answering what the server refused inside a folder. A folder that the
+// server lists as a link is removed like a file, so its target is never entered.
+Result<std::vector<std::string>> delete_remote_item(const BackendState& state, const Site& site,
+                                                    const std::string& rel, bool is_dir) {
+  Result<bool> link = !is_dir;  // a file goes like a link
+  if (is_dir) {
+    link = with_pooled_conn(*state.pools, *state.secrets, site, false,
+                            [&](PooledConn& conn) -> FtpResult<bool> {
+                              auto found = find_remote_entry(conn, remote_item(conn, site, rel));
+                              if (!found) return std::move(found).take_error();
+                              return found->has_value() && (*found)->link;
+                            });
+  }
+  if (!link) return std::move(link).take_error();
+  if (!*link) return delete_site_folder(*state.pools, *state.secrets, site, rel);
+  Status deleted =
+      with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
+        return delete_remote_tree(conn, remote_item(conn, site, rel), false);
+      });
+  if (!deleted) return std::move(deleted).take_error();
+  return std::vector<std::string>{};
 }
 
 Result<std::string> remote_delete(const AppHandle&, const Args& args) {
@@ -104,11 +118,10 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
-  Status deleted =
-      with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
-        return delete_remote_item(conn, remote_item(conn, site, rel), is_dir);
-      });
-  if (!deleted) return std::move(deleted).take_error();
+  auto refused = delete_remote_item(*state, site, rel, is_dir);
+  if (!refused) return std::move(refused).take_error();
+  // Part of the folder is still there: its history stays, and the first refusal is the answer.
+  if (!refused->empty()) return fail(refused->front());
   if (auto st = prune_sync_history(state->data_dir, *state->history_lock, site.id, rel); !st)
     return std::move(st).take_error();
   return reply_null();

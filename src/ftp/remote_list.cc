@@ -186,10 +186,10 @@ std::vector<std::string> listing_lines(const std::string& data) {
   return lines;
 }
 
-FtpResult<RemoteFolder> list_remote_folder(PooledConn& conn, const std::string& path) {
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path) {
   auto read = list_folder_lines(conn, path);
   if (!read.ok()) return std::move(read).take_error();
-  RemoteFolder folder;
+  RemoteFolderListing folder;
   folder.entries = std::move(read->entries);
   folder.unread_lines = read->unread;
   probe_links(*conn.session, path, folder.entries);

@@ -15,10 +15,11 @@
 
 namespace sk {
 
-// A listed folder: its entries, sorted with sort_entries, with each entry's time precision and
-// link target, and how many lines of its listing could not be read (ListingReader); a folder
-// with unread lines is not known whole.
-struct RemoteFolder {
+// One folder's listing as the walks and the comparison read it: its entries, sorted with
+// sort_entries, each with its time precision and link target, and how many lines of it no
+// reader could read (ListingReader). A listing with unread lines is not whole: a name missing
+// from it may still exist on the server.
+struct RemoteFolderListing {
   std::vector<ListedEntry> entries;
   std::size_t unread_lines = 0;
 };
@@ -32,7 +33,7 @@ struct RemoteFolder {
 // changed back). The data of one LIST is capped at kMaxListingBytes: a server that sends more
 // fails the listing with the Connection error "the server sent a listing larger than 67108864
 // bytes", read no further ("... of more than 2097152 items" past kMaxListingItems entries).
-FtpResult<RemoteFolder> list_remote_folder(PooledConn& conn, const std::string& path);
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path);
 
 // The same folder's entries alone.
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);

@@ -21,50 +21,6 @@ FtpStatus expect_ok(FtpSession& session, std::string_view name, const std::strin
   return {};
 }
 
-// One folder waiting in a walk: its `rel`, where it really is, its depth below the start, and
-// whether the walk came to it through a link (then its `rel` is not where it lies).
-struct WalkFrame {
-  std::string rel;
-  std::string resolved;
-  int depth = 0;
-  bool through_link = false;
-};
-
-// Notes the folders of one listing before any is queued: where its folder links point, and
-// the plain folders of a folder that lies where its `rel` says, which the walk always enters,
-// so that a link beside them does not enter them too.
-void note_folders(WalkPaths& paths, const WalkFrame& frame, const std::vector<ListedEntry>& entries,
-                  const Site& site) {
-  for (const ListedEntry& listed : entries) {
-    const FileEntry& e = listed.entry;
-    if (!e.isDir) continue;
-    if (e.link) {
-      if (!listed.link_target.empty()) paths.add_link(frame.resolved, e.name, listed.link_target);
-    } else if (!frame.through_link && frame.depth < kRemoteScanDepth &&
-               !is_excluded(e.name, site.exclude)) {
-      paths.visit(remote_child(frame.resolved, e.name));
-    }
-  }
-}
-
-// The resolved path of the listed folder `listed` inside `frame`, when the walk is to enter
-// it. A plain folder of a folder that lies where its `rel` says always is (a loop needs a
-// link). A folder link is entered only when its listed target is known, and a plain folder
-// reached through a link only when it is, and either only when it leads to a folder this walk
-// has not entered or queued yet.
-std::optional<std::string> folder_path(WalkPaths& paths, const WalkFrame& frame,
-                                       const ListedEntry& listed) {
-  if (!listed.entry.link) {
-    std::string path = remote_child(frame.resolved, listed.entry.name);
-    if (frame.through_link && !paths.visit(path)) return std::nullopt;
-    return path;
-  }
-  if (listed.link_target.empty()) return std::nullopt;
-  auto resolved = paths.resolve(frame.resolved, listed.link_target);
-  if (!resolved || !paths.visit(*resolved)) return std::nullopt;
-  return resolved;
-}
-
 // One folder being emptied by delete_remote_tree.
 struct DeleteFrame {
   std::string path;
@@ -74,42 +30,25 @@ struct DeleteFrame {
 
 }  // namespace
 
-FtpStatus walk_remote_tree(PooledConn& conn, const Site& site, const std::string& start_rel,
-                           const RemoteFolderCallback& on_folder,
-                           const ListedFileCallback& on_file) {
-  const std::string root = normalize_remote_dir(conn.login_dir, site.remotePath);
-  WalkPaths paths;
-  const std::string start = trim_slashes(start_rel);
-  std::vector<WalkFrame> stack{
-      {start, paths.resolve("/", join_remote(root, start)).value_or("/"), 0, false}};
-  paths.visit(stack.back().resolved);
-  while (!stack.empty()) {
-    WalkFrame frame = std::move(stack.back());
-    stack.pop_back();
-    if (!on_folder(frame.rel)) return {};
-    auto folder = list_remote_folder(conn, join_remote(root, frame.rel));
-    if (!folder.ok()) return std::move(folder).take_error();
-    note_folders(paths, frame, folder->entries, site);
-    for (const ListedEntry& listed : folder->entries) {
-      const FileEntry& e = listed.entry;
-      if (is_excluded(e.name, site.exclude)) continue;
-      if (!e.isDir) {
-        on_file(child_path(frame.rel, e.name), listed);
-        continue;
-      }
-      if (frame.depth >= kRemoteScanDepth) continue;
-      auto resolved = folder_path(paths, frame, listed);
-      if (!resolved) continue;
-      stack.push_back({child_path(frame.rel, e.name), std::move(*resolved), frame.depth + 1,
-                       frame.through_link || e.link});
-    }
-  }
-  return {};
+Result<WalkReport> walk_remote_tree(PooledConn& conn, const Site& site,
+                                    const std::string& start_rel,
+                                    const RemoteFolderCallback& on_folder,
+                                    const ListedFileCallback& on_file) {
+  const WalkPlan plan{site, normalize_remote_dir(conn.login_dir, site.remotePath), start_rel, 1,
+                      nullptr};
+  const FolderLister list = [&](const std::string& path) -> FolderFetch {
+    auto listed = list_remote_folder(conn, path);
+    if (listed.ok()) return {std::move(listed).value(), false};
+    const bool broken = breaks_connection(listed.error());
+    return {fail(ftp_error_text(listed.error())), broken};
+  };
+  return walk_folders(plan, list, on_folder, on_file);
 }
 
-FtpStatus scan_remote_tree(PooledConn& conn, const Site& site, const std::string& start_rel,
-                           const RemoteFolderCallback& on_folder,
-                           const RemoteFileCallback& on_file) {
+Result<WalkReport> scan_remote_tree(PooledConn& conn, const Site& site,
+                                    const std::string& start_rel,
+                                    const RemoteFolderCallback& on_folder,
+                                    const RemoteFileCallback& on_file) {
   return walk_remote_tree(
       conn, site, start_rel, on_folder,
       [&](const std::string& rel, const ListedEntry& listed) { on_file(rel, listed.entry); });

@@ -1,6 +1,5 @@
 #include "jobs/compare.h"
 
-#include "ftp/retry.h"
 #include "jobs/local_scan.h"
 #include "jobs/scan_index.h"
 #include "local/local_path.h"
@@ -12,19 +11,18 @@ Result<std::vector<CompareRow>> compare_trees(const TreeAccess& access, const Si
                                               const CompareProgress& progress) {
   if (auto st = check_site_folder(site.localPath); !st) return std::move(st).take_error();
   const std::string root = rel.value_or(std::string());
-  const LocalScan local = scan_local_tree(site, root);
-  auto remote = with_pooled_conn(access.pools, access.secrets, site, false, [&](PooledConn& conn) {
-    return scan_index(conn, site, root, [&](const std::string& folder) {
-      progress("scan", folder);
-      return true;
-    });
+  const LocalTree local = scan_local_folders(site, root);
+  auto remote = scan_index(access, site, root, [&](const std::string& folder) {
+    progress("scan", folder);
+    return true;
   });
   if (!remote) return std::move(remote).take_error();
 
   std::vector<CompareRow> rows;
-  Status saved = change_sync_history(
-      access.data_dir, access.history_lock, site.id,
-      [&](HistoryMap& records) { rows = compare_indexes(local, *remote, records); });
+  Status saved =
+      change_sync_history(access.data_dir, access.history_lock, site.id, [&](HistoryMap& records) {
+        rows = compare_indexes(local.files, remote->files, records, local.gaps, remote->gaps);
+      });
   if (!saved) return std::move(saved).take_error();
   progress("done", std::string());
   return rows;

@@ -21,7 +21,8 @@ namespace sk {
 using CompareProgress = std::function<void(const std::string& kind, const std::string& rel)>;
 
 // The rows of every file below `rel` (none: the site root) on either side, in byte order of
-// their paths. The remote walk runs on a browse connection under the retry routine; the
+// their paths, with a row for each folder either side could not read whole (see CompareRow).
+// The remote walk lists folders over the site's transfer connections at once; the
 // history is loaded, its missing server times filled in and saved whole, also when nothing
 // changed. Errors: the site folder's, the checkout's or the walk's text, or the save's text
 // (then no "done" is told).

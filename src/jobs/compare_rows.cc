@@ -20,6 +20,47 @@ std::string_view classify_both(const LocalFile& local, const ListedEntry& listed
   return "same";
 }
 
+// A file whose absence on one side is not known.
+void add_incomplete_row(std::vector<CompareRow>& rows, const std::string& rel,
+                        const LocalFile* local, const ListedEntry* remote) {
+  CompareRow row;
+  row.rel = rel;
+  row.status = kIncompleteStatus;
+  if (local) row.local = *local;
+  if (remote) row.remote = remote->entry;
+  rows.push_back(std::move(row));
+}
+
+// The rows of the folders not read whole, merged into the file rows by `rel`: one per
+// folder (the local side's text first), none where a file has the same path, so every row
+// keeps a path of its own.
+void add_gap_rows(std::vector<CompareRow>& rows, const std::vector<WalkGap>& local_gaps,
+                  const std::vector<WalkGap>& remote_gaps) {
+  if (local_gaps.empty() && remote_gaps.empty()) return;
+  auto by_rel = [](const CompareRow& a, const CompareRow& b) { return a.rel < b.rel; };
+  std::vector<CompareRow> folders;
+  for (const auto* gaps : {&local_gaps, &remote_gaps}) {
+    for (const WalkGap& gap : *gaps) {
+      if (std::binary_search(rows.begin(), rows.end(), CompareRow{gap.rel, {}, {}, {}, {}}, by_rel))
+        continue;
+      CompareRow row;
+      row.rel = gap.rel;
+      row.status = kUnreadableStatus;
+      row.error = gap.text;
+      folders.push_back(std::move(row));
+    }
+  }
+  std::stable_sort(folders.begin(), folders.end(), by_rel);
+  folders.erase(
+      std::unique(folders.begin(), folders.end(),
+                  [](const CompareRow& a, const CompareRow& b) { return a.rel == b.rel; }),
+      folders.end());
+  const size_t files = rows.size();
+  for (CompareRow& row : folders) rows.push_back(std::move(row));
+  std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(files), rows.end(),
+                     by_rel);
+}
+
 }  // namespace
 
 bool listed_time_unchanged(const std::optional<int64_t>& rm, const ListedEntry& listed) {
@@ -56,16 +97,25 @@ std::vector<std::string> merged_paths(const LocalScan& local, const RemoteIndex&
 }
 
 std::vector<CompareRow> compare_indexes(const LocalScan& local, const RemoteIndex& remote,
-                                        HistoryMap& history) {
+                                        HistoryMap& history, const std::vector<WalkGap>& local_gaps,
+                                        const std::vector<WalkGap>& remote_gaps) {
   const std::vector<std::string> paths = merged_paths(local, remote);
+  const GapSet local_blind(local_gaps);
+  const GapSet remote_blind(remote_gaps);
   std::vector<CompareRow> rows;
-  rows.reserve(paths.size());
+  rows.reserve(paths.size() + local_gaps.size() + remote_gaps.size());
   for (const std::string& rel : paths) {
     auto l = local.find(rel);
     auto r = remote.find(rel);
-    add_compare_row(rows, rel, l != local.end() ? &l->second : nullptr,
-                    r != remote.end() ? &r->second : nullptr, history);
+    const LocalFile* lf = l != local.end() ? &l->second : nullptr;
+    const ListedEntry* rf = r != remote.end() ? &r->second : nullptr;
+    if ((!lf && local_blind.holds(rel)) || (!rf && remote_blind.holds(rel))) {
+      add_incomplete_row(rows, rel, lf, rf);
+    } else {
+      add_compare_row(rows, rel, lf, rf, history);
+    }
   }
+  add_gap_rows(rows, local_gaps, remote_gaps);
   return rows;
 }
 
@@ -84,6 +134,7 @@ std::string compare_rows_json(const std::vector<CompareRow>& rows) {
     } else {
       w.key("remoteSize").null().key("remoteMtime").null();
     }
+    if (row.status == kUnreadableStatus) w.member("error", row.error);
     w.end_object();
   }
   w.end_array();

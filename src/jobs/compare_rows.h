@@ -12,6 +12,7 @@
 
 #include "core/file_entry.h"
 #include "ftp/list_entry.h"
+#include "ftp/remote_walk.h"
 #include "jobs/local_scan.h"
 #include "jobs/sync_history.h"
 
@@ -21,13 +22,20 @@ namespace sk {
 // precision of its listed time.
 using RemoteIndex = std::unordered_map<std::string, ListedEntry>;
 
-// One row of a comparison's answer. The sides that are absent are none.
+// One row of a comparison's answer. The sides that are absent are none. Besides the rows of
+// files, a folder that a side could not read whole has a row of its own, with the status
+// "unreadable" and the error line that names it; a file whose absence on a side lies below
+// such a folder there is "incomplete": neither is anything to act on.
 struct CompareRow {
   std::string rel;
-  std::string_view status;  // one of the ten words; static text
+  std::string_view status;  // one of the ten words, "incomplete" or "unreadable"; static text
   std::optional<LocalFile> local;
   std::optional<FileEntry> remote;
+  std::string error;  // "unreadable" rows: why
 };
+
+inline constexpr std::string_view kIncompleteStatus = "incomplete";
+inline constexpr std::string_view kUnreadableStatus = "unreadable";
 
 // The status of one file; at least one side is present. Without a record: "localOnly",
 // "remoteOnly", "probablySame" (equal sizes) or "different". With one: "remoteDeleted",
@@ -50,12 +58,17 @@ void add_compare_row(std::vector<CompareRow>& rows, const std::string& rel, cons
 // The paths of both sides once each, in ascending byte order.
 std::vector<std::string> merged_paths(const LocalScan& local, const RemoteIndex& remote);
 
-// Every path of either side classified, in ascending byte order of `rel`.
+// Every path of either side classified, in ascending byte order of `rel`, with the rows of
+// the folders each side could not read (`local_gaps`, `remote_gaps`) among them, one per
+// path (a file row wins); a path absent on a side below one of its gaps is "incomplete",
+// and its record is left as it is.
 std::vector<CompareRow> compare_indexes(const LocalScan& local, const RemoteIndex& remote,
-                                        HistoryMap& history);
+                                        HistoryMap& history,
+                                        const std::vector<WalkGap>& local_gaps = {},
+                                        const std::vector<WalkGap>& remote_gaps = {});
 
 // The answer: a JSON array of {"rel","status","localSize","localMtime","remoteSize",
-// "remoteMtime"}, compact, absent sides as null.
+// "remoteMtime"}, compact, absent sides as null; "unreadable" rows add "error".
 std::string compare_rows_json(const std::vector<CompareRow>& rows);
 
 }  // namespace sk

@@ -64,23 +64,22 @@ std::string target_name(Planner& p, const std::string& path, const std::string& 
   }
 }
 
-// The files below the folder item `path` on the source side, as paths from the site root.
+// The files below the folder item `path` on the source side, as paths from the site root;
+// the folders that cannot be read are named in the job's errors.
 Result<std::vector<std::string>> folder_files(Planner& p, const std::string& path) {
   std::vector<std::string> files;
   if (!p.request.from_remote) {
-    for (auto& [rel, file] : scan_local_tree(p.job.site, path)) files.push_back(rel);
+    LocalTree found = scan_local_folders(p.job.site, path);
+    report_walk_gaps(p.job, found.gaps);
+    for (auto& [rel, file] : found.files) files.push_back(rel);
     return files;
   }
-  auto found = with_pooled_conn(
-      *p.job.state.pools, *p.job.state.secrets, p.job.site, false,
-      [&](PooledConn& conn) {
-        return collect_remote_tree(conn, p.job.site, path, [&](const std::string& dir) {
-          return set_scan_dir(p.job, dir);
-        });
-      },
-      &p.job.control->cancelled);
+  auto found = collect_remote_tree(
+      *p.job.state.pools, *p.job.state.secrets, p.job.site, path,
+      [&](const std::string& dir) { return set_scan_dir(p.job, dir); }, &p.job.control->cancelled);
   if (!found) return std::move(found).take_error();
-  for (ScanEntry& e : *found) files.push_back(std::move(e.rel));
+  report_walk_gaps(p.job, found->gaps);
+  for (ScanEntry& e : found->files) files.push_back(std::move(e.rel));
   return files;
 }
 

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "core/dir_stream.h"
+#include "core/os_error.h"
 #include "core/unicode.h"
+#include "ftp/remote_walk.h"
 #include "jobs/copy_name.h"
 #include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
@@ -48,38 +51,60 @@ struct FolderId {
   bool operator==(const FolderId&) const = default;
 };
 
-void scan_one(const Site& site, const std::string& path, const std::string& dest,
-              std::vector<DropItem>& items, std::vector<FolderId>& open_folders);
+// What one dropped path's walk gathers: the files, the folders it is inside (to see links
+// back), and the folders it could not read.
+struct DropWalk {
+  const Site& site;
+  std::vector<DropItem>& items;
+  std::vector<FolderId> open_folders;
+  std::vector<std::string>& problems;
+};
 
-void scan_folder(const Site& site, const std::string& path, const std::string& target,
-                 std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
+void scan_one(DropWalk& walk, const std::string& path, const std::string& dest);
+
+void scan_folder(DropWalk& walk, const std::string& path, const std::string& target) {
   DirStream dir(::opendir(path.c_str()));
-  if (!dir) return;
+  if (!dir) {
+    walk.problems.push_back("Ordner nicht lesbar: " + path + ": " + os_error_text(errno));
+    return;
+  }
   const std::string prefix = path.ends_with('/') ? path : path + "/";
-  while (const struct dirent* entry = ::readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0)
+        walk.problems.push_back("Ordner nicht lesbar: " + path + ": " + os_error_text(errno));
+      return;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    scan_one(site, prefix + name, target, items, open_folders);
+    scan_one(walk, prefix + name, target);
   }
 }
 
-void scan_one(const Site& site, const std::string& path, const std::string& dest,
-              std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
+void scan_one(DropWalk& walk, const std::string& path, const std::string& dest) {
   const std::string name = lossy_utf8(last_component(path));
-  if (name.empty() || is_excluded(name, site.exclude)) return;
+  if (name.empty() || is_excluded(name, walk.site.exclude)) return;
   const std::string target = join_dest_name(dest, name);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;  // missing, or a dangling link
   if (S_ISDIR(st.st_mode)) {
     const FolderId id{st.st_dev, st.st_ino};
-    for (const FolderId& open : open_folders) {
+    for (const FolderId& open : walk.open_folders) {
       if (open == id) return;  // a link back to a folder the walk is inside
     }
-    open_folders.push_back(id);
-    scan_folder(site, path, target, items, open_folders);
-    open_folders.pop_back();
+    // The depth bound of every walk; it also bounds this walk's recursion.
+    if (walk.open_folders.size() > static_cast<size_t>(kTreeDepthLimit)) {
+      walk.problems.push_back("Ordner zu tief verschachtelt, nicht gelesen: " + path +
+                              " (mehr als " + std::to_string(kTreeDepthLimit) + " Ebenen)");
+      return;
+    }
+    walk.open_folders.push_back(id);
+    scan_folder(walk, path, target);
+    walk.open_folders.pop_back();
   } else if (S_ISREG(st.st_mode)) {
-    items.push_back({path, target});
+    walk.items.push_back({path, target});
   }
 }
 
@@ -97,9 +122,9 @@ bool lies_in_site_folder(const std::string& path, const std::string& local_path)
 }
 
 void scan_dropped_paths(const Site& site, const std::string& path, const std::string& dest,
-                        std::vector<DropItem>& items) {
-  std::vector<FolderId> open_folders;
-  scan_one(site, path, dest, items, open_folders);
+                        std::vector<DropItem>& items, std::vector<std::string>& problems) {
+  DropWalk walk{site, items, {}, problems};
+  scan_one(walk, path, dest);
 }
 
 ScanStep drop_scan_step(DropRequest request) {
@@ -111,7 +136,9 @@ ScanStep drop_scan_step(DropRequest request) {
         return fail("«" + path + "» liegt bereits im Site-Ordner");
       }
       set_scan_dir(job, path);
-      scan_dropped_paths(job.site, path, request.dest, items);
+      std::vector<std::string> problems;
+      scan_dropped_paths(job.site, path, request.dest, items, problems);
+      for (std::string& line : problems) job.progress.add_folder_error(std::move(line));
     }
     for (DropItem& item : items) {
       enqueue_task(job.progress, job.queue,

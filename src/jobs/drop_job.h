@@ -35,9 +35,11 @@ bool lies_in_site_folder(const std::string& path, const std::string& local_path)
 
 // Appends every file at or below `path` (links followed, excluded names skipped, folders
 // walked depth first in listing order) with its target below `dest`. A folder already on the
-// walk's own path, reached again through a link, is not entered again.
+// walk's own path, reached again through a link, is not entered again. A folder that cannot
+// be read ("Ordner nicht lesbar: {path}: {system's text}") and one deeper than the walks'
+// depth bound are named in `problems`.
 void scan_dropped_paths(const Site& site, const std::string& path, const std::string& dest,
-                        std::vector<DropItem>& items);
+                        std::vector<DropItem>& items, std::vector<std::string>& problems);
 
 // For each dropped path until a cancel: refuses, on the local side, a path inside the site
 // folder ("«{path}» liegt bereits im Site-Ordner", then nothing is queued), shows the path

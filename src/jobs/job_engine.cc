@@ -195,6 +195,11 @@ bool set_scan_dir(JobContext& job, const std::string& rel) {
   return !job.control->is_cancelled();
 }
 
+void report_walk_gaps(JobContext& job, const std::vector<WalkGap>& gaps) {
+  if (job.control->is_cancelled()) return;
+  for (const WalkGap& gap : gaps) job.progress.add_folder_error(gap.text);
+}
+
 void emit_job_event(JobContext& job) {
   JobProgress snapshot = job.progress.snapshot();
   snapshot.bytes = job.control->byte_count.load();
@@ -222,7 +227,7 @@ std::string job_title(const std::string& label, const std::vector<std::string>& 
 
 std::string final_job_state(const JobProgress& p, bool cancelled) {
   if (cancelled) return "cancelled";
-  if (p.failed > 0) return "error";
+  if (p.failed > 0 || p.folderFailed) return "error";
   if (p.total == 0 && !p.errors.empty()) return "error";
   return "done";
 }

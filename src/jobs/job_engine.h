@@ -13,6 +13,7 @@
 
 #include "core/app_handle.h"
 #include "core/result.h"
+#include "ftp/remote_walk.h"
 #include "jobs/job_context.h"
 #include "jobs/job_state.h"
 #include "sites/site.h"
@@ -38,6 +39,10 @@ void run_job(const AppHandle& app, const JobState& state, const Site& site,
 // Shows "/{rel}" as the folder being scanned; false once the job is cancelled.
 bool set_scan_dir(JobContext& job, const std::string& rel);
 
+// Names each gap of a walk in the job's errors, unless the job was cancelled; the job then
+// ends as an error.
+void report_walk_gaps(JobContext& job, const std::vector<WalkGap>& gaps);
+
 // Sends one snapshot of the progress, with the current byte count, as the event "job".
 void emit_job_event(JobContext& job);
 
@@ -48,7 +53,8 @@ void progress_ticker(JobContext& job);
 // "{label}: {last component}" for one path, else "{label}: {n} Elemente".
 std::string job_title(const std::string& label, const std::vector<std::string>& paths);
 
-// The end state after the workers have ended: "cancelled", "error" or "done".
+// The end state after the workers have ended: "cancelled", "error" (a failed task or folder,
+// or errors in a job with no task) or "done".
 std::string final_job_state(const JobProgress& progress, bool cancelled);
 
 }  // namespace sk

@@ -24,6 +24,8 @@ struct JobProgress {
   uint64_t bytes = 0;                // the job's byte count when the snapshot was taken
   std::vector<std::string> current;  // target paths of the tasks being worked on
   std::vector<std::string> errors;   // in the order they arose
+  // Not sent: a folder of the job could not be read (whole), so the job cannot be done.
+  bool folderFailed = false;
 };
 
 struct ProgressRecord {
@@ -38,9 +40,15 @@ struct ProgressRecord {
     MutexLock hold(lock);
     value.errors.push_back(std::move(line));
   }
+  // An error of a folder the job could not read (whole); the job ends as an error.
+  void add_folder_error(std::string line) {
+    MutexLock hold(lock);
+    value.errors.push_back(std::move(line));
+    value.folderFailed = true;
+  }
 };
 
-// The compact JSON object with the keys in the order of the struct.
+// The compact JSON object with the keys in the order of the struct (folderFailed left out).
 std::string job_progress_json(const JobProgress& progress);
 
 }  // namespace sk

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/os_error.h"
-#include "ftp/retry.h"
 #include "jobs/common_parent.h"
 #include "jobs/scan_index.h"
 #include "local/local_path.h"
@@ -52,15 +51,13 @@ Result<uint64_t> mark_same(const TreeAccess& access, const Site& site,
                            const std::vector<std::string>& rels) {
   if (auto st = check_site_folder(site.localPath); !st) return std::move(st).take_error();
   const std::string root = common_parent_dir(rels);
-  auto remote = with_pooled_conn(access.pools, access.secrets, site, false, [&](PooledConn& conn) {
-    return scan_index(conn, site, root, [](const std::string&) { return true; });
-  });
+  auto remote = scan_index(access, site, root, [](const std::string&) { return true; });
   if (!remote) return std::move(remote).take_error();
 
   uint64_t count = 0;
   Status saved = change_sync_history(
       access.data_dir, access.history_lock, site.id,
-      [&](HistoryMap& records) { count = mark_found(site, rels, *remote, records); });
+      [&](HistoryMap& records) { count = mark_found(site, rels, remote->files, records); });
   if (!saved) return std::move(saved).take_error();
   return count;
 }

@@ -13,14 +13,14 @@
 
 namespace sk {
 
-// Walks the server from common_parent_dir(rels) on a browse connection under the retry
-// routine, then, under the history lock, gives every path of `rels` that the walk found as a
-// file (by exact text) the record {local time, local size, listed time, listed size}, where
-// a recorded server time that agrees with the listed one at the listing's precision is kept
-// (see listed_time_unchanged). A
-// found path counts even when its local file cannot be read (it then gets no record). The
-// history is saved whole, also when nothing was written. Answers how many paths were found,
-// or the site folder's, the checkout's, the walk's or the save's error text.
+// Walks the server from common_parent_dir(rels) over the site's connections (scan_index;
+// paths below a folder it could not read are not found), then, under the history lock, gives every
+// path of `rels` that the walk found as a file (by exact text) the record {local time, local size,
+// listed time, listed size}, where a recorded server time that agrees with the listed one at the
+// listing's precision is kept (see listed_time_unchanged). A found path counts even when its local
+// file cannot be read (it then gets no record). The history is saved whole, also when nothing was
+// written. Answers how many paths were found, or the site folder's, the checkout's, the walk's or
+// the save's error text.
 Result<uint64_t> mark_same(const TreeAccess& access, const Site& site,
                            const std::vector<std::string>& rels);
 

@@ -1,24 +1,31 @@
-// collect_remote_tree: the remote walk of a site gathered into a list of files. Runs on a
-// connection the caller took from the site's pool and blocks on the network; retrying on a
-// fresh connection is the caller's business.
+// collect_remote_tree: the remote walk of a site gathered into a list of files, over the
+// site's pooled connections (ftp/site_walk.h). Job threads; blocks on the network.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "ftp/connect.h"
-#include "ftp/error.h"
-#include "ftp/remote_tree.h"
+#include "core/result.h"
+#include "ftp/pools.h"
+#include "ftp/site_walk.h"
 #include "jobs/local_scan.h"
+#include "secrets/credential_store.h"
 #include "sites/site.h"
 
 namespace sk {
 
-// Every file scan_remote_tree reports below `rel`, in the order reported. `should_continue`
-// answering false ends the walk quietly with what was gathered; a failed walk gives its error
-// and nothing else.
-FtpResult<std::vector<ScanEntry>> collect_remote_tree(PooledConn& conn, const Site& site,
-                                                      const std::string& rel,
-                                                      const RemoteFolderCallback& should_continue);
+// The files of a walk, in ascending byte order of `rel`, and the folders it could not read.
+struct RemoteFiles {
+  std::vector<ScanEntry> files;
+  std::vector<WalkGap> gaps;
+};
+
+// Every file the walk finds below `rel`. `should_continue` answering false, or a cancel,
+// ends the walk quietly with what was gathered; a failed walk (its start folder, a checkout)
+// gives its error and nothing else.
+Result<RemoteFiles> collect_remote_tree(FtpPools& pools, CredentialStore& secrets, const Site& site,
+                                        const std::string& rel,
+                                        const RemoteFolderCallback& should_continue,
+                                        const CancelFlag* cancel = nullptr);
 
 }  // namespace sk

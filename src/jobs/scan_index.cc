@@ -2,15 +2,16 @@
 
 namespace sk {
 
-FtpResult<RemoteIndex> scan_index(PooledConn& conn, const Site& site, const std::string& root_rel,
-                                  const RemoteFolderCallback& on_folder) {
-  RemoteIndex index;
-  FtpStatus walked = walk_remote_tree(conn, site, root_rel, on_folder,
-                                      [&](const std::string& rel, const ListedEntry& listed) {
-                                        index.insert_or_assign(rel, listed);
-                                      });
-  if (!walked.ok()) return std::move(walked).take_error();
-  return index;
+Result<RemoteScan> scan_index(const TreeAccess& access, const Site& site,
+                              const std::string& root_rel, const RemoteFolderCallback& on_folder) {
+  RemoteScan scan;
+  auto walked = walk_site_tree(access.pools, access.secrets, site, root_rel, on_folder,
+                               [&](const std::string& rel, const ListedEntry& listed) {
+                                 scan.files.insert_or_assign(rel, listed);
+                               });
+  if (!walked) return std::move(walked).take_error();
+  scan.gaps = std::move(walked->gaps);
+  return scan;
 }
 
 }  // namespace sk

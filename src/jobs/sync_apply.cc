@@ -3,10 +3,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ftp/remote_tree.h"
+#include "core/mutex.h"
+#include "ftp/site_walk.h"
 #include "jobs/common_parent.h"
 #include "jobs/job_queue.h"
-#include "jobs/job_retry.h"
 
 namespace sk {
 namespace {
@@ -22,18 +22,34 @@ void queue_deletes_and_uploads(JobContext& job, const SyncRequest& request) {
   }
 }
 
-// One walk from the common parent of the downloads, queuing the requested files as found.
+// Counts the requested downloads that lie below a folder the walk could not read as failed.
+void count_unreached(JobContext& job, const std::unordered_set<std::string>& wanted,
+                     const std::vector<WalkGap>& gaps) {
+  if (gaps.empty() || job.control->is_cancelled()) return;
+  const GapSet blind(gaps);
+  uint64_t unreached = 0;
+  for (const std::string& rel : wanted) unreached += blind.holds(rel) ? 1 : 0;
+  MutexLock hold(job.progress.lock);
+  job.progress.value.failed += unreached;
+}
+
+// One walk from the common parent of the downloads, queuing the requested files as found;
+// the folders it cannot read are named in the job's errors.
 Status queue_downloads(JobContext& job, const std::vector<std::string>& downloads) {
   const std::unordered_set<std::string> wanted(downloads.begin(), downloads.end());
   const std::string root = common_parent_dir(downloads);
-  return run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
-    return scan_remote_tree(
-        conn, job.site, root, [&](const std::string& dir) { return set_scan_dir(job, dir); },
-        [&](const std::string& rel, const FileEntry& entry) {
-          if (wanted.contains(rel))
-            enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
-        });
-  });
+  auto walked = scan_site_tree(
+      *job.state.pools, *job.state.secrets, job.site, root,
+      [&](const std::string& dir) { return set_scan_dir(job, dir); },
+      [&](const std::string& rel, const FileEntry& entry) {
+        if (wanted.contains(rel))
+          enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
+      },
+      &job.control->cancelled);
+  if (!walked) return std::move(walked).take_error();
+  report_walk_gaps(job, walked->gaps);
+  count_unreached(job, wanted, walked->gaps);
+  return {};
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ struct SyncRequest {
 std::string sync_job_title(const SyncRequest& request);
 
 // Deletes (DeleteLocal for the side "local", else DeleteRemote), uploads, and a Download for
-// every file of the walk whose path is one of `downloads`. The walk runs on a transfer
-// connection under the job's retry routine; a cancel ends it at the next folder.
+// every file of the walk whose path is one of `downloads`. The walk lists folders over the
+// site's transfer connections; a cancel ends it. Each folder it cannot read is a job error,
+// and each requested download below one counts as failed.
 ScanStep sync_scan_step(SyncRequest request);
 
 // Starts the job for an already found site; answers its id.

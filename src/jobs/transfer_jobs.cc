@@ -1,12 +1,13 @@
 #include "jobs/transfer_jobs.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/slash_path.h"
 #include "ftp/remote_list.h"
 #include "ftp/remote_path.h"
-#include "ftp/remote_tree.h"
+#include "ftp/site_walk.h"
 #include "jobs/job_retry.h"
 #include "jobs/local_scan.h"
 #include "local/local_path.h"
@@ -14,41 +15,55 @@
 namespace sk {
 namespace {
 
-// Every file below the rels, sorted by bytes, each once.
-std::vector<std::string> upload_keys(const Site& site, const std::vector<std::string>& rels) {
+// Every file below the rels, sorted by bytes, each once; the folders that cannot be read are
+// named in the job's errors.
+std::vector<std::string> upload_keys(JobContext& job, const std::vector<std::string>& rels) {
   std::vector<std::string> keys;
   for (const std::string& rel : rels) {
-    LocalScan found = scan_local_tree(site, rel);
-    keys.reserve(keys.size() + found.size());
-    for (auto& [key, file] : found) keys.push_back(key);
+    LocalTree found = scan_local_folders(job.site, rel);
+    report_walk_gaps(job, found.gaps);
+    keys.reserve(keys.size() + found.files.size());
+    for (auto& [key, file] : found.files) keys.push_back(key);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }
 
-// One attempt for one rel: the file it names, or every file of the folder it names.
-FtpStatus queue_remote_item(JobContext& job, PooledConn& conn, const std::string& rel) {
-  const std::string root = normalize_remote_dir(conn.login_dir, job.site.remotePath);
-  auto found = find_remote_entry(conn, join_remote(root, rel));
-  if (!found.ok()) return std::move(found).take_error();
-  if (*found && !(*found)->isDir) {
+// One rel: the file it names, or every file of the folder it names, queued as found; the
+// folders of the walk that cannot be read are named in the job's errors.
+Status queue_remote_item(JobContext& job, const std::string& rel) {
+  std::optional<FileEntry> found;
+  Status looked = run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
+    const std::string root = normalize_remote_dir(conn.login_dir, job.site.remotePath);
+    auto entry = find_remote_entry(conn, join_remote(root, rel));
+    if (!entry.ok()) return FtpStatus(std::move(entry).take_error());
+    found = std::move(entry).value();
+    return FtpStatus();
+  });
+  if (!looked) return looked;
+  if (found && !found->isDir) {
     const std::string path = trim_slashes(rel);
-    enqueue_task(job.progress, job.queue, download_task(path, path, **found));
+    enqueue_task(job.progress, job.queue, download_task(path, path, *found));
     return {};
   }
-  return scan_remote_tree(
-      conn, job.site, rel, [&](const std::string& dir) { return set_scan_dir(job, dir); },
+  auto walked = scan_site_tree(
+      *job.state.pools, *job.state.secrets, job.site, rel,
+      [&](const std::string& dir) { return set_scan_dir(job, dir); },
       [&](const std::string& path, const FileEntry& entry) {
         enqueue_task(job.progress, job.queue, download_task(path, path, entry));
-      });
+      },
+      &job.control->cancelled);
+  if (!walked) return std::move(walked).take_error();
+  report_walk_gaps(job, walked->gaps);
+  return {};
 }
 
 }  // namespace
 
 ScanStep upload_scan_step(std::vector<std::string> rels) {
   return [rels = std::move(rels)](JobContext& job) -> Status {
-    for (std::string& key : upload_keys(job.site, rels)) {
+    for (std::string& key : upload_keys(job, rels)) {
       std::string remote = key;
       enqueue_task(job.progress, job.queue, upload_task(std::move(key), std::move(remote)));
     }
@@ -58,12 +73,12 @@ ScanStep upload_scan_step(std::vector<std::string> rels) {
 
 ScanStep download_scan_step(std::vector<std::string> rels) {
   return [rels = std::move(rels)](JobContext& job) -> Status {
+    // A rel that cannot be read is an error of its own; the others still go.
     for (const std::string& rel : rels) {
       if (job.control->is_cancelled()) return {};
-      Status outcome = run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
-        return queue_remote_item(job, conn, rel);
-      });
-      if (!outcome.ok()) return outcome;
+      Status outcome = queue_remote_item(job, rel);
+      if (!outcome.ok() && !job.control->is_cancelled())
+        job.progress.add_folder_error(outcome.error());
     }
     return {};
   };

@@ -38,8 +38,8 @@ class RemoteTreeReal : public ::testing::Test {
     return conn.ok() ? std::move(conn).value() : PooledConn{};
   }
   // Walks from `start`; folders in visiting order, files in reporting order.
-  FtpStatus Scan(const std::string& start, Lines& folders, Lines& files,
-                 std::function<bool(const std::string&)> go_on = nullptr) {
+  Result<WalkReport> Scan(const std::string& start, Lines& folders, Lines& files,
+                          std::function<bool(const std::string&)> go_on = nullptr) {
     PooledConn conn = Connect();
     return scan_remote_tree(
         conn, site_, start,
@@ -85,17 +85,24 @@ TEST_F(RemoteTreeReal, StartRelWithSlashesAndAStopFromTheFolderCallback) {
   EXPECT_EQ(files, (Lines{"a/one.txt"}));
 }
 
-TEST_F(RemoteTreeReal, FoldersBelowLevelFortyAreNeitherListedNorReported) {
+TEST_F(RemoteTreeReal, FoldersBelowLevelFortyAreNotListedButNamedAsAGap) {
   fs::path p = server_.home();
   for (int level = 0; level <= 41; ++level) {
     Touch(p / "f.txt");
     p /= "d";
   }
   Lines folders, files;
-  ASSERT_TRUE(Scan("", folders, files).ok());
+  auto walked = Scan("", folders, files);
+  ASSERT_TRUE(walked.ok()) << walked.error();
   EXPECT_EQ(folders.size(), 41u);  // levels 0 to 40
   EXPECT_EQ(files.size(), 41u);
   EXPECT_EQ(std::count(files.back().begin(), files.back().end(), '/'), 40);
+  ASSERT_EQ(walked->gaps.size(), 1u);
+  std::string deep = "d";
+  for (int level = 2; level <= 41; ++level) deep += "/d";
+  EXPECT_EQ(walked->gaps[0].rel, deep);
+  EXPECT_EQ(walked->gaps[0].text,
+            "Ordner zu tief verschachtelt, nicht gelesen: /" + deep + " (mehr als 40 Ebenen)");
 }
 
 TEST_F(RemoteTreeReal, LinksBackToTheirFoldersEndTheWalk) {
@@ -119,7 +126,7 @@ TEST_F(RemoteTreeReal, ListingFailureEndsTheWalk) {
   Lines folders, files;
   auto r = Scan("missing", folders, files);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(ftp_error_text(r.error()).rfind("Server meldet: 550 ", 0), 0u);
+  EXPECT_EQ(r.error().rfind("Server meldet: 550 ", 0), 0u);
 }
 
 TEST_F(RemoteTreeReal, DeletingAFolderRemovesALinkInsideButNotItsTarget) {
@@ -204,7 +211,7 @@ TEST_F(RemoteTreeFake, NoFolderIsEnteredTwiceThroughLinks) {
         return folders.size() < 100;
       },
       [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
-  ASSERT_TRUE(walked.ok()) << ftp_error_text(walked.error());
+  ASSERT_TRUE(walked.ok()) << walked.error();
   // A plain folder is entered as itself; a link only when it leads somewhere new (once for
   // /elsewhere, under the first of its two names); a link without a target is not entered.
   EXPECT_EQ(folders, (Lines{"", "sub", "again"}));
@@ -229,7 +236,7 @@ TEST_F(RemoteTreeFake, BelowALinkAFolderAlreadyWalkedIsNotEnteredAgain) {
         return folders.size() < 100;
       },
       [&](const std::string& rel, const FileEntry&) { files.push_back(rel); });
-  ASSERT_TRUE(walked.ok()) << ftp_error_text(walked.error());
+  ASSERT_TRUE(walked.ok()) << walked.error();
   // "up" leads to the start's parent, new to this walk; its "sub" is the start itself.
   EXPECT_EQ(folders, (Lines{"sub", "sub/up"}));
   EXPECT_EQ(files, (Lines{"sub/g.txt", "sub/up/f.txt"}));

@@ -33,22 +33,28 @@ TEST(JobTitle, NamesOnePathByItsLastComponentAndCountsTheRest) {
   }
 }
 
-TEST(FinalJobState, CancelBeatsFailuresAndAnEmptyJobWithAnErrorFails) {
+TEST(FinalJobState, CancelBeatsFailuresAndAnEmptyJobOrAFailedFolderFails) {
   struct Case {
     uint64_t total, failed;
     std::vector<std::string> errors;
     bool cancelled;
     std::string state;
+    bool folder_failed = false;
   };
-  for (const Case& c : std::vector<Case>{{3, 1, {"x: e"}, true, "cancelled"},
-                                         {3, 1, {"x: e"}, false, "error"},
-                                         {0, 0, {"listing failed"}, false, "error"},
-                                         {2, 0, {"Sync-Historie: e"}, false, "done"},
-                                         {0, 0, {}, false, "done"}}) {
+  for (const Case& c :
+       std::vector<Case>{{3, 1, {"x: e"}, true, "cancelled"},
+                         {3, 1, {"x: e"}, false, "error"},
+                         {0, 0, {"listing failed"}, false, "error"},
+                         {2, 0, {"Sync-Historie: e"}, false, "done"},
+                         // every file it reached was done, but a folder failed
+                         {2, 0, {"Ordner nicht lesbar: /a: e"}, false, "error", true},
+                         {2, 0, {"Ordner nicht lesbar: /a: e"}, true, "cancelled", true},
+                         {0, 0, {}, false, "done"}}) {
     JobProgress p;
     p.total = c.total;
     p.failed = c.failed;
     p.errors = c.errors;
+    p.folderFailed = c.folder_failed;
     EXPECT_EQ(final_job_state(p, c.cancelled), c.state) << c.state;
   }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/no_file_override.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -127,23 +128,43 @@ TEST_F(LocalScanTree, MissingStartsAndUnusableSiteFoldersGiveNothing) {
   EXPECT_TRUE(scan("").empty());
 }
 
-TEST_F(LocalScanTree, AnUnreadableFolderContributesNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+TEST_F(LocalScanTree, AnUnreadableFolderContributesNothingAndIsNamedAsAGap) {
   file("open/a.txt");
   file("closed/b.txt");
   fs::permissions(at("closed"), fs::perms::none);
-  LocalScan found = scan("");
+  LocalTree found, inside;
+  const bool ran = test::run_without_file_override([&] {
+    found = scan_local_folders(site, "");
+    inside = scan_local_folders(site, "closed/b.txt");  // a start that cannot be looked at
+  });
   fs::permissions(at("closed"), fs::perms::owner_all);
-  EXPECT_EQ(found.size(), 1u);
-  EXPECT_TRUE(found.count("open/a.txt"));
+  if (!ran) GTEST_SKIP() << "the file-override capabilities cannot be dropped";
+  EXPECT_EQ(found.files.size(), 1u);
+  EXPECT_TRUE(found.files.count("open/a.txt"));
+  ASSERT_EQ(found.gaps.size(), 1u);
+  EXPECT_EQ(found.gaps[0].rel, "closed");
+  EXPECT_EQ(found.gaps[0].text, "Ordner nicht lesbar: /closed: Permission denied (os error 13)");
+  EXPECT_TRUE(inside.files.empty());
+  ASSERT_EQ(inside.gaps.size(), 1u);
+  EXPECT_EQ(inside.gaps[0].rel, "closed/b.txt");
 }
 
-TEST_F(LocalScanTree, DeepTreesAreWalkedWithoutRecursion) {
+TEST_F(LocalScanTree, DeepTreesStopAtTheSharedDepthBoundAndNameTheFolderBelowIt) {
+  // 100 levels: walked without recursion, files down to level 40, the rest named.
   std::string rel;
   for (int i = 0; i < 100; ++i) rel += "d/";
   fs::create_directories(at(rel));
   file(rel + "leaf.txt");
-  EXPECT_EQ(scan("").count(rel + "leaf.txt"), 1u);
+  std::string level40;
+  for (int i = 0; i < 40; ++i) level40 += "d/";
+  file(level40 + "at40.txt");
+  LocalTree found = scan_local_folders(site, "");
+  EXPECT_EQ(found.files.count(level40 + "at40.txt"), 1u);
+  EXPECT_EQ(found.files.count(rel + "leaf.txt"), 0u);
+  ASSERT_EQ(found.gaps.size(), 1u);
+  EXPECT_EQ(found.gaps[0].rel, level40 + "d");
+  EXPECT_EQ(found.gaps[0].text,
+            "Ordner zu tief verschachtelt, nicht gelesen: /" + level40 + "d (mehr als 40 Ebenen)");
 }
 
 }  // namespace

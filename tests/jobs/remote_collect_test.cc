@@ -22,37 +22,40 @@ class CollectRemoteTree : public ::testing::Test {
       fs::create_directories((server.home() / f).parent_path());
       std::ofstream(server.home() / f) << "12345";
     }
-    auto opened = ftp_connect(site, server.options().password, *store);
-    ASSERT_TRUE(opened.ok()) << opened.error();
-    conn = std::move(opened).value();
+    site.id = "collect";
+    ASSERT_TRUE(store_password(*store, site.id, server.options().password).ok());
+  }
+  Result<RemoteFiles> Collect(const std::string& rel, const RemoteFolderCallback& go_on) {
+    return collect_remote_tree(pools, *store, site, rel, go_on);
   }
   test::FtpServerProcess server;
   std::shared_ptr<CredentialStore> store = make_memory_store();
+  FtpPools pools;
   Site site;
-  PooledConn conn;
 };
 
-TEST_F(CollectRemoteTree, GathersTheFilesInWalkOrderWithTheirEntries) {
-  auto files = collect_remote_tree(conn, site, "a", [](const std::string&) { return true; });
-  ASSERT_TRUE(files.ok()) << ftp_error_text(files.error());
-  ASSERT_EQ(files->size(), 2u);
-  EXPECT_EQ((*files)[0].rel, "a/x.txt");
-  EXPECT_EQ((*files)[0].entry.name, "x.txt");
-  EXPECT_EQ((*files)[0].entry.size, 5u);
-  EXPECT_EQ((*files)[1].rel, "a/b/y.txt");
+TEST_F(CollectRemoteTree, GathersTheFilesInByteOrderWithTheirEntries) {
+  auto found = Collect("a", [](const std::string&) { return true; });
+  ASSERT_TRUE(found.ok()) << found.error();
+  const std::vector<ScanEntry>& files = found->files;
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].rel, "a/b/y.txt");
+  EXPECT_EQ(files[1].rel, "a/x.txt");
+  EXPECT_EQ(files[1].entry.name, "x.txt");
+  EXPECT_EQ(files[1].entry.size, 5u);
+  EXPECT_TRUE(found->gaps.empty());
 }
 
 TEST_F(CollectRemoteTree, AStopAtTheFirstFolderGivesAnEmptyListAndNoError) {
-  auto files = collect_remote_tree(conn, site, "", [](const std::string&) { return false; });
-  ASSERT_TRUE(files.ok());
-  EXPECT_TRUE(files->empty());
+  auto found = Collect("", [](const std::string&) { return false; });
+  ASSERT_TRUE(found.ok());
+  EXPECT_TRUE(found->files.empty());
 }
 
 TEST_F(CollectRemoteTree, AFailedWalkGivesTheListingError) {
-  auto files = collect_remote_tree(conn, site, "missing", [](const std::string&) { return true; });
-  ASSERT_FALSE(files.ok());
-  EXPECT_EQ(ftp_error_text(files.error()).rfind("Server meldet: 550", 0), 0u)
-      << ftp_error_text(files.error());
+  auto found = Collect("missing", [](const std::string&) { return true; });
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().rfind("Server meldet: 550", 0), 0u) << found.error();
 }
 
 }  // namespace

@@ -112,7 +112,11 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
 
   auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
   ASSERT_TRUE(done);
-  EXPECT_EQ((*done)["state"], "done") << done->dump();
+  // The lines whose names no folder can hold are not taken for absent files: the folder is
+  // named as read incompletely, and the job ends as an error after landing the rest.
+  EXPECT_EQ((*done)["state"], "error") << done->dump();
+  EXPECT_EQ((*done)["errors"],
+            nlohmann::json::array({"Ordner unvollständig gelesen: /: 3 Zeilen nicht lesbar"}));
   // A copy whose local target climbs out of its folder names no place of its own.
   auto climbing = run_job("copy_items", R"({"siteId":"s","from":"remote","to":"local",)"
                                         R"("items":[{"rel":"C:","isDir":false}],"dest":"sub/.."})");
@@ -431,7 +435,11 @@ TEST_F(HostileContent, LinksThatStayInsideTheSiteStillWork) {
   EXPECT_EQ(file_text(site_dir / "real" / "a.txt"), "B");
   auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
   ASSERT_TRUE(done);
-  EXPECT_EQ((*done)["state"], "done") << done->dump();
+  // The lines whose names no folder can hold are not taken for absent files: the folder is
+  // named as read incompletely, and the job ends as an error after landing the rest.
+  EXPECT_EQ((*done)["state"], "error") << done->dump();
+  EXPECT_EQ((*done)["errors"],
+            nlohmann::json::array({"Ordner unvollständig gelesen: /: 3 Zeilen nicht lesbar"}));
   EXPECT_EQ(file_text(site_dir / "real" / "b.txt"), "server");
 }
 

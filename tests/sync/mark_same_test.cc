@@ -2,6 +2,8 @@
 // and against the scripted server for how much of the server it walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/ftp_server_fake.h"
 #include "sync_fixture.h"
 
@@ -110,11 +112,13 @@ class MarkSameWalk : public ::testing::Test {
     ASSERT_EQ(test::Answer(h.call("site_save", w.text())).rfind("{", 0), 0u);
   }
   void TearDown() override { h.app().tasks->wait_idle(); }
+  // In byte order: the walk lists folders side by side, so they arrive in no fixed order.
   std::vector<std::string> folders_entered() const {
     std::vector<std::string> out;
     for (const std::string& line : fake.transcript()) {
       if (line.rfind("CWD ", 0) == 0) out.push_back(line.substr(4));
     }
+    std::sort(out.begin(), out.end());
     return out;
   }
 
@@ -133,7 +137,7 @@ TEST_F(MarkSameWalk, FilesInTwoFoldersWalkTheWholeSite) {
   EXPECT_EQ(test::Answer(
                 h.call("sync_mark_same", R"({"siteId":"s1","rels":["docs/a.html","img/b.png"]})")),
             "2");
-  EXPECT_EQ(folders_entered(), (std::vector<std::string>{"/", "/img", "/docs"}));
+  EXPECT_EQ(folders_entered(), (std::vector<std::string>{"/", "/docs", "/img"}));
 }
 
 }  // namespace

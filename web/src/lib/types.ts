@@ -84,6 +84,8 @@ export interface CompareRow {
   localMtime: number | null;
   remoteSize: number | null;
   remoteMtime: number | null;
+  /** Rows with the status "unreadable": the error line that names the folder. */
+  error?: string;
 }
 
 export interface JobProgress {

@@ -243,6 +243,8 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Nur Server', 'Server only'],
   ['Lokal gelöscht', 'Deleted locally'],
   ['Auf Server gelöscht', 'Deleted on server'],
+  ['Ordner nicht lesbar', 'Folder not readable'],
+  ['Unbekannt (Ordner nicht ganz gelesen)', 'Unknown (folder not read completely)'],
   ['Vergleich', 'Comparison'],
   ['Vergleich: {n} Dateien, {m} mit Aktion', 'Comparison: {n} files, {m} with action'],
   ['Markieren', 'Mark'],
@@ -494,6 +496,15 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Keine reguläre Datei', 'Not a regular file'],
   ['Verknüpfung führt aus dem Site-Ordner hinaus', 'A link leads out of the site folder'],
   ['Interner Fehler: {err}', 'Internal error: {err}'],
+  ['Ordner nicht lesbar: /{path}: {err}', 'Folder not readable: /{path}: {err}'],
+  [
+    'Ordner unvollständig gelesen: /{path}: {n} Zeilen nicht lesbar',
+    'Folder read incompletely: /{path}: {n} lines not readable',
+  ],
+  [
+    'Ordner zu tief verschachtelt, nicht gelesen: /{path} (mehr als {max} Ebenen)',
+    'Folder nested too deep, not read: /{path} (more than {max} levels)',
+  ],
   // Texts of this build's page beyond the list above
   [
     'Es gibt ungespeicherte Änderungen im Editor. Trotzdem beenden?',

@@ -92,6 +92,32 @@ describe('row actions', () => {
   });
 });
 
+describe('rows whose state is not known', () => {
+  it('a folder not read and a file whose absence is unknown offer no action and are never sent', () => {
+    const folder: CompareRow = {
+      rel: 'locked',
+      status: 'unreadable',
+      localSize: null,
+      localMtime: null,
+      remoteSize: null,
+      remoteMtime: null,
+      error: 'Ordner nicht lesbar: /locked: Server meldet: 550 Not enough privileges.',
+    };
+    const rows = withDefaults([
+      folder,
+      localOnly('locked/a.txt', 'incomplete'),
+      localOnly('b.txt'),
+    ]);
+    expect(rows.map((r) => r.action)).toEqual(['skip', 'skip', 'upload']);
+    expect(actionOptions(rows[1]).map((o) => o.action)).toEqual(['skip']);
+    expect(actionOptions(rows[0]).map((o) => o.action)).toEqual(['skip']);
+    setAll(rows, 'upload');
+    expect(rows.map((r) => r.action)).toEqual(['skip', 'skip', 'upload']);
+    rows[1].action = 'upload'; // even a forced action is not sent
+    expect(runLists(rows)).toEqual({ uploads: ['b.txt'], downloads: [], deletes: [] });
+  });
+});
+
 describe('shown rows and counts', () => {
   it('hides synchronised rows but counts them and their actions', () => {
     const rows = withDefaults([

@@ -21,7 +21,14 @@ export const STATUSES: Record<string, { label: string; action: SyncAction }> = {
   remoteOnly: { label: 'Nur Server', action: 'skip' },
   localDeleted: { label: 'Lokal gelöscht', action: 'skip' },
   remoteDeleted: { label: 'Auf Server gelöscht', action: 'skip' },
+  // A folder a side could not read whole, and a file whose absence on a side lies below one:
+  // nothing is known to act on.
+  unreadable: { label: 'Ordner nicht lesbar', action: 'skip' },
+  incomplete: { label: 'Unbekannt (Ordner nicht ganz gelesen)', action: 'skip' },
 };
+
+/** Rows whose state is not known: they offer no action. */
+const isUnknown = (row: CompareRow) => row.status === 'unreadable' || row.status === 'incomplete';
 
 export const hasLocal = (row: CompareRow) => row.localSize !== null;
 export const hasRemote = (row: CompareRow) => row.remoteSize !== null;
@@ -42,9 +49,11 @@ export interface ActionOption {
   word?: string;
 }
 
-/** The actions a row offers, by which sides hold the file (never by its status). */
+/** The actions a row offers, by which sides hold the file; a row whose state is not known
+ * offers none. */
 export function actionOptions(row: CompareRow): ActionOption[] {
   const options: ActionOption[] = [{ action: 'skip', sign: '–' }];
+  if (isUnknown(row)) return options;
   if (hasLocal(row)) options.push({ action: 'upload', sign: '↑', word: 'Hochladen' });
   if (hasRemote(row)) options.push({ action: 'download', sign: '↓', word: 'Herunterladen' });
   if (hasLocal(row)) options.push({ action: 'delLocal', sign: '✕', word: 'Lokal löschen' });
@@ -108,6 +117,7 @@ export function runCounts(c: SyncCounts): string {
  * where a server file is. */
 export function setAll(rows: SyncRow[], action: 'upload' | 'download' | 'skip'): void {
   for (const row of rows) {
+    if (isUnknown(row)) continue;
     if (action === 'upload' && !hasLocal(row)) continue;
     if (action === 'download' && !hasRemote(row)) continue;
     row.action = action;
@@ -124,6 +134,7 @@ export interface RunLists {
 export function runLists(rows: SyncRow[]): RunLists {
   const lists: RunLists = { uploads: [], downloads: [], deletes: [] };
   for (const r of rows) {
+    if (isUnknown(r)) continue;
     if (r.action === 'upload' && hasLocal(r)) lists.uploads.push(r.rel);
     else if (r.action === 'download' && hasRemote(r)) lists.downloads.push(r.rel);
     else if (r.action === 'delLocal' && hasLocal(r)) {
