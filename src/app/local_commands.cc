@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/site_store.h"
+#include "core/name_bytes.h"
 #include "local/editor_file.h"
 #include "local/file_manager.h"
 #include "local/local_list.h"
@@ -30,10 +31,16 @@ Result<std::string> site_item(const BackendState& state, const std::string& site
   return safe_local_join(*base, rel);
 }
 
+// A local path as the answer gives it: in its interface form, which the shell's reveal takes.
+Result<std::string> reply_path(Result<std::string> path) {
+  if (!path) return path;
+  return reply_text(name_to_json(*path));
+}
+
 Result<std::string> local_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
@@ -45,7 +52,7 @@ Result<std::string> local_list(const AppHandle&, const Args& args) {
 Result<std::string> local_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.text_list("rels"));
+  SK_TRY_ARG(rels, args.name_list("rels"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   std::vector<std::string> paths;
@@ -60,8 +67,8 @@ Result<std::string> local_delete(const AppHandle&, const Args& args) {
 Result<std::string> local_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.text("from"));
-  SK_TRY_ARG(to, args.text("to"));
+  SK_TRY_ARG(from, args.name("from"));
+  SK_TRY_ARG(to, args.name("to"));
   auto to_path = site_item(*state, site_id, to);
   if (!to_path) return to_path;
   auto from_path = site_item(*state, site_id, from);
@@ -72,7 +79,7 @@ Result<std::string> local_rename(const AppHandle&, const Args& args) {
 Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto path = site_item(*state, site_id, rel);
   if (!path) return path;
   return reply_status(make_local_dir(*path));
@@ -81,18 +88,18 @@ Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
 Result<std::string> local_path(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
-  return reply_text(site_item(*state, site_id, rel));
+  SK_TRY_ARG(rel, args.name("rel"));
+  return reply_path(site_item(*state, site_id, rel));
 }
 
 Result<std::string> reveal_path(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  return reply_text(nearest_existing_path(*base, rel));
+  return reply_path(nearest_existing_path(*base, rel));
 }
 
 Result<std::string> open_folder(const AppHandle&, const Args& args) {
@@ -108,7 +115,7 @@ Result<std::string> open_folder(const AppHandle&, const Args& args) {
 Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto path = site_item(*state, site_id, rel);
   if (!path) return path;
   return reply_text(read_text_file(*path));
@@ -117,7 +124,7 @@ Result<std::string> file_read(const AppHandle&, const Args& args) {
 Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(content, args.text("content"));
   auto path = site_item(*state, site_id, rel);
   if (!path) return path;

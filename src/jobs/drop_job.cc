@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "core/dir_stream.h"
-#include "core/unicode.h"
 #include "jobs/copy_name.h"
 #include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
@@ -65,7 +64,7 @@ void scan_folder(const Site& site, const std::string& path, const std::string& t
 
 void scan_one(const Site& site, const std::string& path, const std::string& dest,
               std::vector<DropItem>& items, std::vector<FolderId>& open_folders) {
-  const std::string name = lossy_utf8(last_component(path));
+  const std::string name(last_component(path));
   if (name.empty() || is_excluded(name, site.exclude)) return;
   const std::string target = join_dest_name(dest, name);
   struct stat st;

@@ -8,7 +8,7 @@ namespace {
 const JsonRecord<SyncDelete>& delete_record() {
   static const JsonRecord<SyncDelete> table{JsonRecordRules::object_or_array("struct SyncDelete"),
                                             {
-                                                {"rel", &SyncDelete::rel, JsonNeed::Required},
+                                                {"rel", &SyncDelete::rel, read_name, JsonNeed::Required},
                                                 {"side", &SyncDelete::side, JsonNeed::Required},
                                                 {"forget", &SyncDelete::forget, JsonNeed::Required},
                                             }};
@@ -18,7 +18,7 @@ const JsonRecord<SyncDelete>& delete_record() {
 const JsonRecord<CopyItem>& item_record() {
   static const JsonRecord<CopyItem> table{JsonRecordRules::object_or_array("struct CopyItem"),
                                           {
-                                              {"rel", &CopyItem::rel, JsonNeed::Required},
+                                              {"rel", &CopyItem::rel, read_name, JsonNeed::Required},
                                               {"isDir", &CopyItem::isDir, JsonNeed::Required},
                                           }};
   return table;
