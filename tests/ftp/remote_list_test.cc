@@ -123,7 +123,7 @@ TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
                     "-rw-r--r-- 1 u g 2 Jan 5 2023 last-without-line-end");
   auto entries = list_remote_dir(conn_, "/d");
   ASSERT_TRUE(entries.ok());
-  EXPECT_EQ(Names(*entries), (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  EXPECT_EQ(Names(*entries), (Lines{"kept\xff.txt", "last-without-line-end"}));
 }
 
 TEST_F(RemoteListFake, BrokenListDashAIsNotFollowedByPlainListOnTheSameSession) {
