@@ -104,6 +104,9 @@ TEST_F(HostByteNames, ListDownloadCompareDeleteAndUploadKeepEveryByte) {
   ok("remote_delete", {{"siteId", "b-1"}, {"rel", kCafeAcuteForm}, {"isDir", false}});
   EXPECT_FALSE(fs::exists(server->pub() / kCafeAcute));
   EXPECT_EQ(test::read_text(server->pub() / kCafeGrave), "grave");
+  ok("remote_rename",
+     {{"siteId", "b-1"}, {"from", kCafeGraveForm}, {"to", "alt-" + kCafeGraveForm}});
+  EXPECT_EQ(test::read_text(server->pub() / ("alt-" + kCafeGrave)), "grave");
 
   test::put_dated(local.path() / kCafeAcute, "acute, edited");
   const json up = ok("upload", {{"siteId", "b-1"}, {"rels", {kCafeAcuteForm}}});
