@@ -92,6 +92,8 @@ TEST_F(HostByteNames, ListDownloadCompareDeleteAndUploadKeepEveryByte) {
   EXPECT_EQ(test::read_text(local.path() / kJanuary / kMueller), "mueller");
   EXPECT_EQ(names(ok("local_list", {{"siteId", "b-1"}, {"rel", kJanuaryForm}})),
             std::set<std::string>{kMuellerForm});
+  EXPECT_EQ(ok("file_read", {{"siteId", "b-1"}, {"rel", kJanuaryForm + "/" + kMuellerForm}}),
+            "mueller");
 
   std::map<std::string, std::string> status;
   for (const json& row : ok("sync_compare", {{"siteId", "b-1"}, {"rel", nullptr}}))
