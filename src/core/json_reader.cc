@@ -12,12 +12,8 @@
 namespace sk {
 namespace {
 
-bool is_ws(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -43,24 +39,12 @@ std::string quote_for_message(std::string_view s) {
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[16];
@@ -78,22 +62,15 @@ std::string quote_for_message(std::string_view s) {
 JsonSource::Kind kind_of(const nlohmann::json& v) {
   using K = JsonSource::Kind;
   switch (v.type()) {
-    case nlohmann::json::value_t::null:
-      return K::Null;
-    case nlohmann::json::value_t::boolean:
-      return K::Bool;
-    case nlohmann::json::value_t::number_unsigned:
-      return K::Unsigned;
+    case nlohmann::json::value_t::null: return K::Null;
+    case nlohmann::json::value_t::boolean: return K::Bool;
+    case nlohmann::json::value_t::number_unsigned: return K::Unsigned;
     case nlohmann::json::value_t::number_integer:
       return v.get<int64_t>() < 0 ? K::Negative : K::Unsigned;
-    case nlohmann::json::value_t::number_float:
-      return K::Float;
-    case nlohmann::json::value_t::string:
-      return K::String;
-    case nlohmann::json::value_t::array:
-      return K::Array;
-    default:
-      return K::Object;
+    case nlohmann::json::value_t::number_float: return K::Float;
+    case nlohmann::json::value_t::string: return K::String;
+    case nlohmann::json::value_t::array: return K::Array;
+    default: return K::Object;
   }
 }
 
@@ -111,18 +88,12 @@ std::string format_float(double d) {
 
 std::string describe_scalar(const JsonScalar& s) {
   switch (s.kind) {
-    case JsonScalar::Kind::Null:
-      return "null";
-    case JsonScalar::Kind::Bool:
-      return std::string("boolean `") + (s.boolean ? "true" : "false") + "`";
-    case JsonScalar::Kind::Unsigned:
-      return "integer `" + std::to_string(s.unsigned_value) + "`";
-    case JsonScalar::Kind::Negative:
-      return "integer `" + std::to_string(s.negative_value) + "`";
-    case JsonScalar::Kind::Float:
-      return "floating point `" + format_float(s.float_value) + "`";
-    case JsonScalar::Kind::String:
-      return "string " + quote_for_message(s.text);
+    case JsonScalar::Kind::Null: return "null";
+    case JsonScalar::Kind::Bool: return std::string("boolean `") + (s.boolean ? "true" : "false") + "`";
+    case JsonScalar::Kind::Unsigned: return "integer `" + std::to_string(s.unsigned_value) + "`";
+    case JsonScalar::Kind::Negative: return "integer `" + std::to_string(s.negative_value) + "`";
+    case JsonScalar::Kind::Float: return "floating point `" + format_float(s.float_value) + "`";
+    case JsonScalar::Kind::String: return "string " + quote_for_message(s.text);
   }
   return "null";
 }
@@ -130,12 +101,9 @@ std::string describe_scalar(const JsonScalar& s) {
 std::string describe_value(const nlohmann::json& v) {
   JsonScalar s;
   switch (kind_of(v)) {
-    case JsonSource::Kind::Array:
-      return "sequence";
-    case JsonSource::Kind::Object:
-      return "map";
-    case JsonSource::Kind::Null:
-      return "null";
+    case JsonSource::Kind::Array: return "sequence";
+    case JsonSource::Kind::Object: return "map";
+    case JsonSource::Kind::Null: return "null";
     case JsonSource::Kind::Bool:
       s.kind = JsonScalar::Kind::Bool;
       s.boolean = v.get<bool>();
@@ -185,9 +153,7 @@ Error JsonTextSource::peek_error(std::string message) {
   return error_at(std::move(message), std::min(text_.size(), pos_ + 1));
 }
 
-Error JsonTextSource::error(std::string message) {
-  return error_at(std::move(message), pos_);
-}
+Error JsonTextSource::error(std::string message) { return error_at(std::move(message), pos_); }
 
 Status JsonTextSource::check_depth() {
   if (frames_.size() + 1 >= static_cast<size_t>(kJsonDepthLimit))
@@ -207,19 +173,13 @@ Result<JsonSource::Kind> JsonTextSource::peek() {
   if (pos_ >= text_.size()) return peek_error("EOF while parsing a value");
   char c = text_[pos_];
   switch (c) {
-    case 'n':
-      return Kind::Null;
+    case 'n': return Kind::Null;
     case 't':
-    case 'f':
-      return Kind::Bool;
-    case '"':
-      return Kind::String;
-    case '[':
-      return Kind::Array;
-    case '{':
-      return Kind::Object;
-    default:
-      break;
+    case 'f': return Kind::Bool;
+    case '"': return Kind::String;
+    case '[': return Kind::Array;
+    case '{': return Kind::Object;
+    default: break;
   }
   if (c != '-' && !is_digit(c)) return peek_error("expected value");
   // Classify the number without consuming it.
@@ -263,7 +223,8 @@ Result<std::string> JsonTextSource::parse_string() {
       break;
     }
     if (c < 0x20) {
-      return error_at("control character (\\u0000-\\u001F) found while parsing a string", pos_ + 1);
+      return error_at("control character (\\u0000-\\u001F) found while parsing a string",
+                      pos_ + 1);
     }
     if (c != '\\') {
       out += static_cast<char>(c);
@@ -274,34 +235,16 @@ Result<std::string> JsonTextSource::parse_string() {
     if (pos_ >= text_.size()) return error_at("EOF while parsing a string", text_.size());
     char e = text_[pos_++];
     switch (e) {
-      case '"':
-        out += '"';
-        continue;
-      case '\\':
-        out += '\\';
-        continue;
-      case '/':
-        out += '/';
-        continue;
-      case 'b':
-        out += '\b';
-        continue;
-      case 'f':
-        out += '\f';
-        continue;
-      case 'n':
-        out += '\n';
-        continue;
-      case 'r':
-        out += '\r';
-        continue;
-      case 't':
-        out += '\t';
-        continue;
-      case 'u':
-        break;
-      default:
-        return error_at("invalid escape", pos_);
+      case '"': out += '"'; continue;
+      case '\\': out += '\\'; continue;
+      case '/': out += '/'; continue;
+      case 'b': out += '\b'; continue;
+      case 'f': out += '\f'; continue;
+      case 'n': out += '\n'; continue;
+      case 'r': out += '\r'; continue;
+      case 't': out += '\t'; continue;
+      case 'u': break;
+      default: return error_at("invalid escape", pos_);
     }
     auto hex4 = [this]() -> Result<uint32_t> {
       uint32_t v = 0;
@@ -416,10 +359,8 @@ Result<JsonScalar> JsonTextSource::read_scalar() {
       return s;
     }
     case Kind::Array:
-    case Kind::Object:
-      return peek_error("expected value");
-    default:
-      return parse_number();
+    case Kind::Object: return peek_error("expected value");
+    default: return parse_number();
   }
 }
 
@@ -559,8 +500,7 @@ Result<JsonScalar> JsonValueSource::read_scalar() {
   if (!v) return Error{"no value to read"};
   JsonScalar s;
   switch (kind_of(*v)) {
-    case Kind::Null:
-      break;
+    case Kind::Null: break;
     case Kind::Bool:
       s.kind = JsonScalar::Kind::Bool;
       s.boolean = v->get<bool>();
@@ -581,8 +521,7 @@ Result<JsonScalar> JsonValueSource::read_scalar() {
       s.kind = JsonScalar::Kind::String;
       s.text = v->get<std::string>();
       break;
-    default:
-      return Error{"expected a scalar value"};
+    default: return Error{"expected a scalar value"};
   }
   next_value_ = nullptr;
   return s;
@@ -675,18 +614,12 @@ Result<nlohmann::json> build_value(JsonTextSource& src) {
   auto s = src.read_scalar();
   if (!s) return std::move(s).take_error();
   switch (s->kind) {
-    case JsonScalar::Kind::Null:
-      return nlohmann::json(nullptr);
-    case JsonScalar::Kind::Bool:
-      return nlohmann::json(s->boolean);
-    case JsonScalar::Kind::Unsigned:
-      return nlohmann::json(s->unsigned_value);
-    case JsonScalar::Kind::Negative:
-      return nlohmann::json(s->negative_value);
-    case JsonScalar::Kind::Float:
-      return nlohmann::json(s->float_value);
-    case JsonScalar::Kind::String:
-      return nlohmann::json(std::move(s->text));
+    case JsonScalar::Kind::Null: return nlohmann::json(nullptr);
+    case JsonScalar::Kind::Bool: return nlohmann::json(s->boolean);
+    case JsonScalar::Kind::Unsigned: return nlohmann::json(s->unsigned_value);
+    case JsonScalar::Kind::Negative: return nlohmann::json(s->negative_value);
+    case JsonScalar::Kind::Float: return nlohmann::json(s->float_value);
+    case JsonScalar::Kind::String: return nlohmann::json(std::move(s->text));
   }
   return nlohmann::json(nullptr);
 }

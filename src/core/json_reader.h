@@ -96,7 +96,7 @@ class JsonTextSource : public JsonSource {
   void skip_ws();
   Error error_at(std::string message, size_t index);
   Error peek_error(std::string message);  // position includes the next byte
-  Result<std::string> parse_string();     // at the opening quote
+  Result<std::string> parse_string();  // at the opening quote
   Result<JsonScalar> parse_number();
   Status parse_ident(std::string_view rest);
   Status check_depth();
