@@ -1,6 +1,8 @@
 #include "app/command_args.h"
 
 #include "core/json_reader.h"
+#include "core/name_bytes.h"
+#include "core/os_error.h"
 
 namespace sk {
 
@@ -58,6 +60,33 @@ Result<std::vector<std::string>> Args::text_list(const char* key) const {
   auto r = read_string_list(src);
   if (!r) return wrap(key, r.error());
   return r;
+}
+
+Result<std::string> Args::name(const char* key) const {
+  auto text = this->text(key);
+  if (!text) return text;
+  auto bytes = name_from_json(*text);
+  if (!bytes) return fail(invalid_argument_text());
+  return std::move(*bytes);
+}
+
+Result<std::optional<std::string>> Args::optional_name(const char* key) const {
+  auto text = optional_text(key);
+  if (!text || !*text) return text;
+  auto bytes = name_from_json(**text);
+  if (!bytes) return fail(invalid_argument_text());
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+Result<std::vector<std::string>> Args::name_list(const char* key) const {
+  auto texts = text_list(key);
+  if (!texts) return texts;
+  for (std::string& text : *texts) {
+    auto bytes = name_from_json(text);
+    if (!bytes) return fail(invalid_argument_text());
+    text = std::move(*bytes);
+  }
+  return texts;
 }
 
 Result<bool> Args::flag(const char* key) const {

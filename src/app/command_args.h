@@ -26,6 +26,11 @@ class Args {
   Result<std::string> text(const char* key) const;
   Result<std::optional<std::string>> optional_text(const char* key) const;
   Result<std::vector<std::string>> text_list(const char* key) const;
+  // A name or path in its interface form (core/name_bytes.h), as its bytes. A text that is
+  // no such form is answered with the system's bare "Invalid argument" text, as a NUL is.
+  Result<std::string> name(const char* key) const;
+  Result<std::optional<std::string>> optional_name(const char* key) const;
+  Result<std::vector<std::string>> name_list(const char* key) const;
   Result<bool> flag(const char* key) const;
   Result<uint64_t> number(const char* key) const;
   // The raw value under `key` (the record kinds read it further with `record`).

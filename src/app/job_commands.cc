@@ -19,7 +19,7 @@ using StartTransfer = uint64_t (*)(const AppHandle&, const JobState&, Site,
 Result<std::string> start_transfer(const AppHandle& app, const Args& args, StartTransfer start) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.text_list("rels"));
+  SK_TRY_ARG(rels, args.name_list("rels"));
   auto site = find_site_with_folder(*state, site_id);
   if (!site) return std::move(site).take_error();
   if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
@@ -41,7 +41,7 @@ Result<std::string> download(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(size, args.number("serverSize"));
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.text_list("rels"));
+  SK_TRY_ARG(rels, args.name_list("rels"));
   auto site = find_site_with_folder(*state, site_id);
   if (!site) return std::move(site).take_error();
   if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();

@@ -5,6 +5,7 @@
 
 #include "app/site_store.h"
 #include "core/json_writer.h"
+#include "core/name_bytes.h"
 #include "local/editor_file.h"
 #include "local/file_manager.h"
 #include "local/local_list.h"
@@ -41,10 +42,16 @@ Result<std::string> site_item(const BackendState& state, const std::string& site
   return safe_local_join(*base, rel);
 }
 
+// A local path as the answer gives it: in its interface form, which the shell's reveal takes.
+Result<std::string> reply_path(Result<std::string> path) {
+  if (!path) return path;
+  return reply_text(name_to_json(*path));
+}
+
 Result<std::string> local_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
@@ -56,7 +63,7 @@ Result<std::string> local_list(const AppHandle&, const Args& args) {
 Result<std::string> local_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.text_list("rels"));
+  SK_TRY_ARG(rels, args.name_list("rels"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   for (const std::string& rel : rels) {
@@ -69,8 +76,8 @@ Result<std::string> local_delete(const AppHandle&, const Args& args) {
 Result<std::string> local_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.text("from"));
-  SK_TRY_ARG(to, args.text("to"));
+  SK_TRY_ARG(from, args.name("from"));
+  SK_TRY_ARG(to, args.name("to"));
   auto base = site_folder_for(*state, site_id, {to, from});
   if (!base) return base;
   return reply_status(rename_local_item(*base, from, to));
@@ -79,7 +86,7 @@ Result<std::string> local_rename(const AppHandle&, const Args& args) {
 Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
   return reply_status(make_local_dir(*base, rel));
@@ -88,18 +95,18 @@ Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
 Result<std::string> local_path(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
-  return reply_text(site_item(*state, site_id, rel));
+  SK_TRY_ARG(rel, args.name("rel"));
+  return reply_path(site_item(*state, site_id, rel));
 }
 
 Result<std::string> reveal_path(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   auto base = site_folder(*state, site_id);
   if (!base) return base;
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  return reply_text(nearest_existing_path(*base, rel));
+  return reply_path(nearest_existing_path(*base, rel));
 }
 
 Result<std::string> open_folder(const AppHandle&, const Args& args) {
@@ -125,7 +132,7 @@ Result<bool> optional_flag(const Args& args, const char* key) {
 Result<std::string> file_read(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(with_stamp, optional_flag(args, "withStamp"));
   auto base = site_folder_for(*state, site_id, {rel});
   if (!base) return base;
@@ -155,7 +162,7 @@ std::string checked_write_json(const CheckedWrite& w) {
 Result<std::string> file_write(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(content, args.text("content"));
   SK_TRY_ARG(expect_value, args.optional_value("expect"));
   SK_TRY_ARG(expect, args.optional_text("expect"));

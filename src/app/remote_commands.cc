@@ -77,7 +77,7 @@ bool names_remote_root(const std::string& rel) {
 Result<std::string> remote_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   auto entries = with_pooled_conn(
@@ -113,7 +113,7 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
 Result<std::string> remote_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(is_dir, args.flag("isDir"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
@@ -130,7 +130,7 @@ Result<std::string> remote_delete(const AppHandle&, const Args& args) {
 Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.text("rel"));
+  SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   Status made = with_pooled_conn(
@@ -142,8 +142,8 @@ Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
 Result<std::string> remote_rename(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.text("from"));
-  SK_TRY_ARG(to, args.text("to"));
+  SK_TRY_ARG(from, args.name("from"));
+  SK_TRY_ARG(to, args.name("to"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(from); !st) return std::move(st).take_error();
   if (auto st = check_no_nul(to); !st) return std::move(st).take_error();

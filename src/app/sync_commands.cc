@@ -20,7 +20,7 @@ TreeAccess tree_access(const BackendState& state) {
 Result<std::string> sync_compare(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.optional_text("rel"));
+  SK_TRY_ARG(rel, args.optional_name("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (rel) {
     if (auto st = check_no_nul(*rel); !st) return std::move(st).take_error();
@@ -36,7 +36,7 @@ Result<std::string> sync_compare(const AppHandle& app, const Args& args) {
 Result<std::string> sync_mark_same(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.text_list("rels"));
+  SK_TRY_ARG(rels, args.name_list("rels"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
   return reply_u64(mark_same(tree_access(*state), site, rels));
@@ -56,8 +56,8 @@ Result<std::vector<SyncDelete>> optional_deletes(const Args& args) {
 Result<std::string> sync_apply(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(uploads, args.text_list("uploads"));
-  SK_TRY_ARG(downloads, args.text_list("downloads"));
+  SK_TRY_ARG(uploads, args.name_list("uploads"));
+  SK_TRY_ARG(downloads, args.name_list("downloads"));
   SK_TRY_ARG(deletes, optional_deletes(args));
   SK_TRY_ARG(site, find_site_with_folder(*state, site_id));
   for (const auto* list : {&uploads, &downloads}) {
@@ -79,7 +79,7 @@ Result<std::string> copy_items(const AppHandle& app, const Args& args) {
     return read_copy_items(src);
   }));
   SK_TRY_ARG(to, args.text("to"));
-  SK_TRY_ARG(dest, args.text("dest"));
+  SK_TRY_ARG(dest, args.name("dest"));
   CopyRequest request{from == "remote", to == "remote", std::move(items), std::move(dest)};
   const bool remote_only = request.from_remote && request.to_remote;
   SK_TRY_ARG(site,
@@ -94,9 +94,9 @@ Result<std::string> copy_items(const AppHandle& app, const Args& args) {
 Result<std::string> drop_paths(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(paths, args.text_list("paths"));
+  SK_TRY_ARG(paths, args.name_list("paths"));
   SK_TRY_ARG(side, args.text("side"));
-  SK_TRY_ARG(dest, args.text("dest"));
+  SK_TRY_ARG(dest, args.name("dest"));
   DropRequest request{std::move(paths), side == "remote", std::move(dest)};
   SK_TRY_ARG(site, request.to_remote ? find_site(*state, site_id)
                                      : find_site_with_folder(*state, site_id));

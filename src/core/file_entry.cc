@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_writer.h"
+#include "core/name_bytes.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -11,7 +12,7 @@ namespace {
 
 void write_entry(JsonWriter& w, const FileEntry& e) {
   w.begin_object();
-  w.member("name", e.name);
+  w.member("name", name_to_json(e.name));
   w.member("isDir", e.isDir);
   w.member("size", e.size);
   w.key("mtime").number_signed(e.mtime);

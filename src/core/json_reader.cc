@@ -5,6 +5,8 @@
 
 #include "core/hex.h"
 #include "core/json_record.h"
+#include "core/name_bytes.h"
+#include "core/os_error.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -668,6 +670,18 @@ Result<uint64_t> read_unsigned(JsonSource& src, uint64_t max, std::string_view e
 
 Result<std::vector<std::string>> read_string_list(JsonSource& src) {
   return read_list<std::string>(src, read_string);
+}
+
+Result<std::string> read_name(JsonSource& src) {
+  auto text = read_string(src);
+  if (!text) return text;
+  auto bytes = name_from_json(*text);
+  if (!bytes) return fail(invalid_argument_text());
+  return std::move(*bytes);
+}
+
+Result<std::vector<std::string>> read_name_list(JsonSource& src) {
+  return read_list<std::string>(src, read_name);
 }
 
 }  // namespace sk

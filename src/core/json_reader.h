@@ -155,5 +155,9 @@ Result<bool> read_bool(JsonSource& src);
 // An unsigned integer up to `max`; `expected` names the width ("u16", "u8", "u64").
 Result<uint64_t> read_unsigned(JsonSource& src, uint64_t max, std::string_view expected);
 Result<std::vector<std::string>> read_string_list(JsonSource& src);
+// A name or a path of names in its interface form (core/name_bytes.h), as its bytes; a text
+// that is no such form is refused with the system's "Invalid argument" text.
+Result<std::string> read_name(JsonSource& src);
+Result<std::vector<std::string>> read_name_list(JsonSource& src);
 
 }  // namespace sk

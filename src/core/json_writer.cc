@@ -1,10 +1,16 @@
 #include "core/json_writer.h"
 
 #include "core/hex.h"
+#include "core/name_bytes.h"
+#include "core/unicode.h"
 
 namespace sk {
 
 void append_json_string(std::string& out, std::string_view s) {
+  // JSON text is Unicode: bytes that are not UTF-8 are written as they read (names that must
+  // go back exactly are given in their interface form, core/name_bytes.h, before this).
+  std::string readable;
+  if (!is_valid_utf8(s)) s = readable = readable_text(s);
   out += '"';
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);

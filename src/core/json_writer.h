@@ -1,7 +1,8 @@
 // JsonWriter builds JSON text with keys in the order they are given: compact (no white space
 // between tokens) or pretty (two-space indent, "[]" for an empty array). Strings are escaped
 // as our files and answers expect: \" \\ \b \t \n \f \r, other controls as \u00xx in lower
-// case, everything else ("/" and non-ASCII included) as its UTF-8 bytes.
+// case, everything else ("/" and non-ASCII included) as its UTF-8 bytes. Bytes that are not
+// UTF-8 are written as readable_text reads them (core/name_bytes.h), so the text stays JSON.
 // A single-threaded value; the caller keeps calls balanced.
 #pragma once
 

@@ -25,7 +25,6 @@ std::string login_directory(FtpSession& session) {
 }  // namespace
 
 std::optional<std::string> quoted_directory(std::string_view reply_text) {
-  if (!is_valid_utf8(reply_text)) return std::nullopt;
   const size_t first = reply_text.find('"');
   const size_t last = reply_text.rfind('"');
   if (first == std::string_view::npos || last == first) return std::nullopt;

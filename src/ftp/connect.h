@@ -40,7 +40,8 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
                                CredentialStore& store, const IoWait& wait = {});
 
 // The login directory in a 257 reply: the text between its first double quote and the last
-// one after it. None when the reply holds no such pair or is not valid UTF-8.
+// one after it, as its bytes (a folder name need not be UTF-8). None when the reply holds no
+// such pair.
 std::optional<std::string> quoted_directory(std::string_view reply_text);
 
 }  // namespace sk

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/name_bytes.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 
@@ -50,7 +51,7 @@ FtpError data_connection_open() {
 std::string ftp_error_text(const FtpError& error) {
   switch (error.kind) {
     case FtpError::Kind::UnexpectedReply:
-      return "Server meldet: " + trim_white_space(lossy_utf8(error.detail));
+      return "Server meldet: " + trim_white_space(readable_text(error.detail));
     case FtpError::Kind::Connection:
       return "Connection error: " + error.detail;
     case FtpError::Kind::MalformedReply:

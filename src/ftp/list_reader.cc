@@ -1,6 +1,5 @@
 #include "ftp/list_reader.h"
 
-#include "core/unicode.h"
 #include "ftp/list_line.h"
 
 namespace sk {
@@ -8,7 +7,7 @@ namespace sk {
 std::string ListingSplitter::take_line() {
   std::string_view line = pending_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::string text = line.empty() ? std::string() : lossy_utf8(line);
+  std::string text(line);  // a name keeps its bytes, whatever their encoding
   pending_.clear();
   return text;
 }

@@ -20,8 +20,8 @@ inline constexpr size_t kMaxListingBytes = size_t{64} << 20;  // 64 MiB per LIST
 // hostile listing of tiny lines has more, whose entries would take many times its memory.
 inline constexpr size_t kMaxListingItems = kMaxListingBytes / 32;
 
-// Splits data at LF into lines without their CR LF (or lone final CR), decoded as UTF-8 with
-// invalid bytes replaced; empty lines are dropped. `on_line` gets each line once it is whole.
+// Splits data at LF into lines without their CR LF (or lone final CR), as their bytes (names
+// are sent back exactly as listed); empty lines are dropped. `on_line` gets each line once it is whole.
 class ListingSplitter {
  public:
   template <class OnLine>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_writer.h"
+#include "core/name_bytes.h"
 
 namespace sk {
 namespace {
@@ -123,7 +124,7 @@ std::string compare_rows_json(const std::vector<CompareRow>& rows) {
   JsonWriter w;
   w.begin_array();
   for (const CompareRow& row : rows) {
-    w.begin_object().member("rel", row.rel).member("status", row.status);
+    w.begin_object().member("rel", name_to_json(row.rel)).member("status", row.status);
     if (row.local) {
       w.member("localSize", row.local->size).key("localMtime").number_signed(row.local->mtime);
     } else {

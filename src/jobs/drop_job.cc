@@ -11,7 +11,6 @@
 
 #include "core/dir_stream.h"
 #include "core/os_error.h"
-#include "core/unicode.h"
 #include "ftp/remote_walk.h"
 #include "jobs/copy_name.h"
 #include "jobs/job_labels.h"
@@ -84,7 +83,7 @@ void scan_folder(DropWalk& walk, const std::string& path, const std::string& tar
 }
 
 void scan_one(DropWalk& walk, const std::string& path, const std::string& dest) {
-  const std::string name = lossy_utf8(last_component(path));
+  const std::string name(last_component(path));
   if (name.empty() || is_excluded(name, walk.site.exclude)) return;
   const std::string target = join_dest_name(dest, name);
   struct stat st;

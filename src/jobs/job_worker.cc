@@ -6,6 +6,7 @@
 #include "core/debug_log.h"
 #include "core/json_writer.h"
 #include "core/mutex.h"
+#include "core/name_bytes.h"
 #include "jobs/exception_text.h"
 #include "jobs/task_runner.h"
 
@@ -59,7 +60,11 @@ void announce_success(JobContext& job, const JobTask& task, const TaskDone& done
 std::string fs_changed_json(const std::string& site_id, const std::string& side,
                             const std::string& dir) {
   JsonWriter w;
-  w.begin_object().member("siteId", site_id).member("side", side).member("dir", dir).end_object();
+  w.begin_object()
+      .member("siteId", site_id)
+      .member("side", side)
+      .member("dir", name_to_json(dir))
+      .end_object();
   return w.take();
 }
 

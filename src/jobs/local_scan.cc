@@ -15,7 +15,6 @@
 #include "core/file_write.h"
 #include "core/os_error.h"
 #include "core/slash_path.h"
-#include "core/unicode.h"
 #include "local/local_path.h"
 #include "sites/exclusion.h"
 
@@ -65,7 +64,7 @@ void scan_folder(const Site& site, const Pending& folder, std::vector<Pending>& 
       return;
     }
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    const std::string name = lossy_utf8(d->d_name);
+    const std::string name = d->d_name;  // its bytes, whatever their encoding
     if (is_excluded(name, site.exclude) || ends_with_partial_suffix(name)) continue;
     std::string child = child_path(folder.rel, name);
     if (is_plain_folder(fd, d)) {

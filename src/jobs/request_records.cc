@@ -6,21 +6,23 @@ namespace sk {
 namespace {
 
 const JsonRecord<SyncDelete>& delete_record() {
-  static const JsonRecord<SyncDelete> table{JsonRecordRules::object_or_array("struct SyncDelete"),
-                                            {
-                                                {"rel", &SyncDelete::rel, JsonNeed::Required},
-                                                {"side", &SyncDelete::side, JsonNeed::Required},
-                                                {"forget", &SyncDelete::forget, JsonNeed::Required},
-                                            }};
+  static const JsonRecord<SyncDelete> table{
+      JsonRecordRules::object_or_array("struct SyncDelete"),
+      {
+          {"rel", &SyncDelete::rel, read_name, JsonNeed::Required},
+          {"side", &SyncDelete::side, JsonNeed::Required},
+          {"forget", &SyncDelete::forget, JsonNeed::Required},
+      }};
   return table;
 }
 
 const JsonRecord<CopyItem>& item_record() {
-  static const JsonRecord<CopyItem> table{JsonRecordRules::object_or_array("struct CopyItem"),
-                                          {
-                                              {"rel", &CopyItem::rel, JsonNeed::Required},
-                                              {"isDir", &CopyItem::isDir, JsonNeed::Required},
-                                          }};
+  static const JsonRecord<CopyItem> table{
+      JsonRecordRules::object_or_array("struct CopyItem"),
+      {
+          {"rel", &CopyItem::rel, read_name, JsonNeed::Required},
+          {"isDir", &CopyItem::isDir, JsonNeed::Required},
+      }};
   return table;
 }
 

@@ -7,6 +7,7 @@
 #include "core/file_write.h"
 #include "core/json_record.h"
 #include "core/json_writer.h"
+#include "core/name_bytes.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "local/local_path.h"
@@ -44,9 +45,11 @@ Result<HistoryMap> read_history(std::string_view text) {
     auto key = src.next_key();
     if (!key) return std::move(key).take_error();
     if (!*key) break;
+    auto rel = name_from_json(**key);
+    if (!rel) return unreadable();
     auto rec = read_record(src, history_record());
     if (!rec) return std::move(rec).take_error();
-    records[**key] = *rec;  // a path given twice: the later record wins
+    records[*rel] = *rec;  // a path given twice: the later record wins
   }
   if (auto st = src.finish(); !st) return std::move(st).take_error();
   return records;
@@ -77,7 +80,7 @@ std::string sync_history_json(const HistoryMap& records) {
   w.begin_object();
   for (const auto* item : sorted) {
     const Rec& r = item->second;
-    w.key(item->first).begin_object();
+    w.key(name_to_json(item->first)).begin_object();
     w.key("lm").number_signed(r.lm);
     w.member("ls", r.ls);
     w.key("rm");

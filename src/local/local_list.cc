@@ -9,7 +9,6 @@
 
 #include "core/dir_stream.h"
 #include "core/os_error.h"
-#include "core/unicode.h"
 #include "local/local_path.h"
 #include "local/site_root.h"
 
@@ -18,7 +17,7 @@ namespace {
 
 FileEntry entry_from_stat(const char* name, const struct stat& st) {
   FileEntry e;
-  e.name = lossy_utf8(name);
+  e.name = name;  // its bytes, whatever their encoding
   e.isDir = S_ISDIR(st.st_mode);  // lstat: a link is never a folder here
   e.size = e.isDir ? 0 : static_cast<uint64_t>(st.st_size);
   e.mtime = st.st_mtim.tv_sec < 0 ? 0 : static_cast<int64_t>(st.st_mtim.tv_sec);

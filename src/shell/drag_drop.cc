@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/name_bytes.h"
 #include "shell/page_events.h"
 
 namespace sk {
@@ -143,8 +144,12 @@ std::vector<std::string> paths_from_uri_list(std::string_view uri_list) {
 
 std::string drag_event_payload(std::string_view type, const std::vector<std::string>& paths, int x,
                                int y) {
+  // The paths go in their interface form, so drop_paths gets back exactly their bytes.
+  std::vector<std::string> forms;
+  forms.reserve(paths.size());
+  for (const std::string& path : paths) forms.push_back(name_to_json(path));
   nlohmann::json payload = {
-      {"type", std::string(type)}, {"paths", paths}, {"position", {{"x", x}, {"y", y}}}};
+      {"type", std::string(type)}, {"paths", forms}, {"position", {{"x", x}, {"y", y}}}};
   return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

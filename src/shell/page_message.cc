@@ -1,6 +1,7 @@
 #include "shell/page_message.h"
 
 #include "core/json_reader.h"
+#include "core/name_bytes.h"
 
 namespace sk {
 
@@ -43,7 +44,8 @@ std::string answer_value(std::string_view value_json) {
 }
 
 std::string answer_error(std::string_view error) {
-  nlohmann::ordered_json answer = {{"ok", false}, {"error", std::string(error)}};
+  // An error may name a file by its bytes: they are shown as they read.
+  nlohmann::ordered_json answer = {{"ok", false}, {"error", readable_text(error)}};
   return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/shell_services.h"
 
+#include "core/name_bytes.h"
+#include "core/os_error.h"
 #include "shell/opener.h"
 
 namespace sk {
@@ -94,7 +96,10 @@ void ShellServices::handle(const std::string& name, const nlohmann::json& args, 
       s ? reply(std::string("null")) : reply(std::move(s).take_error());
     };
     if (name == "opener:open-url") return done(open_url(it->get<std::string>()));
-    return reveal_item(it->get<std::string>(), done);
+    // The path comes as local_path and reveal_path answer it: in its interface form.
+    auto path = name_from_json(it->get<std::string>());
+    if (!path) return reply(fail(invalid_argument_text()));
+    return reveal_item(*path, done);
   }
   if (name == "app:version") return reply(json_text(version_));
   reply(fail(service_not_found(name)));

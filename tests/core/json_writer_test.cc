@@ -12,6 +12,12 @@ TEST(JsonString, EscapesOnlyWhatJsonNeeds) {
   EXPECT_EQ(json_string("\xC3\xA4"), "\"\xC3\xA4\"");
 }
 
+TEST(JsonString, BytesOutsideUtf8AreWrittenAsTheyReadInWindows1252) {
+  // A text that merely shows a name (an error, a label) stays JSON; ä here is valid UTF-8.
+  EXPECT_EQ(json_string("550 caf\xe9.html \x80 \xC3\xA4"),
+            "\"550 caf\xC3\xA9.html \xE2\x82\xAC \xC3\xA4\"");
+}
+
 TEST(JsonWriter, PrettyLayoutIndentsByTwoAndKeepsEmptyArraysOnTheKeyLine) {
   JsonWriter w(true);
   w.begin_array().begin_object().member("a", "x").member("list", std::vector<std::string>{});

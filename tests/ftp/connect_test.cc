@@ -165,7 +165,7 @@ TEST(QuotedDirectory, TableOfPwdReplies) {
       {"257 \"/a \"quoted\" dir\" created\r\n", "/a \"quoted\" dir"},  // first to last quote
       {"257 /no/quotes\r\n", std::nullopt},
       {"257 \"only one\r\n", std::nullopt},
-      {"257 \"/bad\xff\"\r\n", std::nullopt},  // not UTF-8
+      {"257 \"/J\xe4nner\"\r\n", "/J\xe4nner"},  // not UTF-8: its bytes, sent back exactly
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_directory(c.reply), c.dir) << c.reply;
 }

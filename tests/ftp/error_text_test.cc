@@ -16,9 +16,9 @@ TEST(FtpErrorText, EachKindHasItsText) {
       // The whole reply, all lines, white space around it removed.
       {unexpected_reply(550, "550-No such folder\r\n550 really\r\n"),
        "Server meldet: 550-No such folder\r\n550 really"},
-      // Invalid UTF-8 in a reply is replaced, not passed on.
+      // Bytes outside UTF-8 in a reply are read as Windows-1252, not passed on.
       {unexpected_reply(530, "530 Kein Zugang \xff\r\n"),
-       "Server meldet: 530 Kein Zugang \xEF\xBF\xBD"},
+       "Server meldet: 530 Kein Zugang \xC3\xBF"},
       {connection_error("connection timed out"), "Connection error: connection timed out"},
       {os_connection_error(ECONNREFUSED), "Connection error: Connection refused (os error 111)"},
       {malformed_reply(), "Response contains an invalid syntax"},

@@ -31,8 +31,8 @@ TEST(ListingReader, ChunksCutAnywhereGiveTheSameEntries) {
   ListingReader whole(kNow);
   ASSERT_TRUE(whole.feed(kData));
   const std::vector<FileEntry> want = Entries(whole.finish());
-  ASSERT_EQ(want.size(), 3u);  // docs, the file with its invalid byte replaced, last
-  EXPECT_EQ(want[1].name, "a \xEF\xBF\xBD.txt");
+  ASSERT_EQ(want.size(), 3u);  // docs, the file with its byte outside UTF-8 kept, last
+  EXPECT_EQ(want[1].name, "a \xFF.txt");
   EXPECT_EQ(whole.lines(), 5u);  // the empty line is dropped; "total" and "." are lines
   for (size_t cut = 1; cut < 8; ++cut) {
     ListingReader pieces(kNow);

@@ -125,7 +125,7 @@ TEST_F(RemoteListFake, UnreadableLinesDotsAndImpossibleNamesAreLeftOut) {
   ASSERT_TRUE(folder.ok());
   Lines names;
   for (const ListedEntry& e : folder->entries) names.push_back(e.entry.name);
-  EXPECT_EQ(names, (Lines{"kept\xEF\xBF\xBD.txt", "last-without-line-end"}));
+  EXPECT_EQ(names, (Lines{"kept\xff.txt", "last-without-line-end"}));
   EXPECT_EQ(folder->unread_lines, 2u) << "the line that means nothing and the one naming a/b";
 }
 

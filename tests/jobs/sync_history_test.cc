@@ -252,6 +252,7 @@ TEST(ParseSyncHistory, ReadsOnlyWellFormedFiles) {
       {R"({"a":[1,2,3,4]} x)", false, "text after the value"},
       {R"({"a":[1,2,3,4])", false, "cut off"},
       {"{\"caf\xe9\":[1,2,3,4]}", false, "not UTF-8"},
+      {"{\"caf\uEFC3\uEFA9\":[1,2,3,4]}", false, "a path in a second spelling of its bytes"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(parse_sync_history(c.text).has_value(), c.readable) << c.why;
@@ -269,6 +270,17 @@ TEST(SyncHistoryJson, WritesCompactRecordsWithTheirMembersInOrder) {
   EXPECT_EQ(sync_history_json(records),
             R"({"a\"q":{"lm":1,"ls":2,"rm":null,"rs":3},"b":{"lm":-1,"ls":0,"rm":7,"rs":9}})");
   EXPECT_EQ(sync_history_json({}), "{}");
+}
+
+TEST(SyncHistoryJson, PathsKeepTheirBytesAndUtf8PathsTheirText) {
+  // A path outside UTF-8 is stored in the form the page sees; a UTF-8 path as it was before.
+  const HistoryMap records{{"J\xe4nner/caf\xe9.html", Rec{1, 2, 3, 4}},
+                           {"J\xc3\xa4nner/caf\xc3\xa9.html", Rec{5, 6, 7, 8}}};
+  const std::string text = sync_history_json(records);
+  EXPECT_EQ(text,
+            "{\"J\xc3\xa4nner/caf\xc3\xa9.html\":{\"lm\":5,\"ls\":6,\"rm\":7,\"rs\":8},"
+            "\"J\uEFE4nner/caf\uEFE9.html\":{\"lm\":1,\"ls\":2,\"rm\":3,\"rs\":4}}");
+  EXPECT_EQ(parse_sync_history(text), std::optional<HistoryMap>(records));
 }
 
 }  // namespace

@@ -71,9 +71,11 @@ TEST_F(LocalList, ATimeBefore1970ReadsAsZero) {
   EXPECT_EQ(list()[0].mtime, 0);
 }
 
-TEST_F(LocalList, ANameThatIsNotUtf8HasItsBadBytesReplaced) {
+TEST_F(LocalList, ANameThatIsNotUtf8KeepsItsBytes) {
   file("caf\xe9.txt");
-  EXPECT_EQ(list()[0].name, "caf\xef\xbf\xbd.txt");
+  file("caf\xe8.txt");
+  EXPECT_EQ(list()[0].name, "caf\xe8.txt");
+  EXPECT_EQ(list()[1].name, "caf\xe9.txt");
 }
 
 TEST_F(LocalList, AnEmptyFolderGivesAnEmptyList) {

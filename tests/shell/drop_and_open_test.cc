@@ -20,9 +20,12 @@ TEST(DroppedFiles, UriListGivesTheLocalPathsOnly) {
 }
 
 TEST(DroppedFiles, EventPayloadCarriesTypePathsAndPosition) {
-  auto payload = nlohmann::json::parse(drag_event_payload("drop", {"/a", "/b"}, 12, 34));
-  EXPECT_EQ(payload, nlohmann::json::parse(
-                         R"({"type":"drop","paths":["/a","/b"],"position":{"x":12,"y":34}})"));
+  auto payload =
+      nlohmann::json::parse(drag_event_payload("drop", {"/a", "/b/caf\xe9.html"}, 12, 34));
+  // A path that is not UTF-8 goes in its interface form, which drop_paths takes back.
+  EXPECT_EQ(payload,
+            nlohmann::json::parse("{\"type\":\"drop\",\"paths\":[\"/a\",\"/b/caf\uEFE9.html\"],"
+                                  "\"position\":{\"x\":12,\"y\":34}}"));
 }
 
 TEST(OpenUrl, OnlyWebMailAndPhoneAddressesMayBeOpened) {

@@ -41,7 +41,7 @@ TEST(PageMessage, AnswersAreJsonEnvelopes) {
   EXPECT_EQ(answer_value("[1,{\"a\":null}]"), R"({"ok":true,"value":[1,{"a":null}]})");
   EXPECT_EQ(answer_error("Command x not found"), R"({"ok":false,"error":"Command x not found"})");
   auto bad = nlohmann::json::parse(answer_error("bad \xff byte"));
-  EXPECT_EQ(bad["error"], "bad \xEF\xBF\xBD byte") << "invalid UTF-8 is replaced, not thrown";
+  EXPECT_EQ(bad["error"], "bad \xC3\xBF byte") << "bytes outside UTF-8 read as Windows-1252";
 }
 
 }  // namespace

@@ -44,8 +44,16 @@ TEST(SyncDeleteReader, ObjectAndArrayFormsAndWhichSideTheyDelete) {
       {R"([{"rel":"a","side":"local","forget":true,"extra":1}])", "a|local|forget|local;"},
       {R"([{"rel":"a","side":"Local","forget":false}])", "a|Local|keep|remote;"},
       {R"([["b","remote",false]])", "b|remote|keep|remote;"},
+      // A path that is not UTF-8 comes in its interface form and is read as its bytes.
+      {"[[\"J\uEFE4nner/caf\uEFE9\",\"remote\",false]]", "J\xe4nner/caf\xe9|remote|keep|remote;"},
+      // A second spelling of the bytes of "\xc3\xa9" (that is, "\u00e9") is no path.
+      {"[[\"caf\uEFC3\uEFA9\",\"remote\",false]]", "Invalid argument (os error 22)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadDeletes(c.json), c.want) << c.json;
+}
+
+TEST(CopyItemReader, APathOutsideUtf8IsReadAsItsBytes) {
+  EXPECT_EQ(ReadItems("[{\"rel\":\"M\uEFFCller\",\"isDir\":true}]"), "M\xfcller/;");
 }
 
 TEST(SyncDeleteReader, FaultsAnswerTheReadersStandardTexts) {

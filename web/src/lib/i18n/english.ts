@@ -212,6 +212,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
   ['Grösse', 'Size'],
   ['Geändert', 'Modified'],
   ['Symbolischer Link', 'Symbolic link'],
+  ['Name ist kein UTF-8, angezeigt als Windows-1252', 'Name is not UTF-8, shown as Windows-1252'],
   // Compare and synchronise
   ['Synchronisieren', 'Synchronise'],
   ['Zurück zur Dateiansicht', 'Back to the file view'],
