@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 
 #include "core/file_write.h"
@@ -19,6 +20,17 @@ Result<UniqueFd> create_partial_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
   }
   return create_new_file(path, 0666);
+}
+
+Result<TempFile> create_download_partial(const std::string& target) {
+  const std::filesystem::path path(target);
+  const std::string suffix = kPartialSuffix;
+  if (path.filename().native().size() + suffix.size() > kMaxNameBytes)
+    return create_temp_beside(path, suffix, 0666);
+  std::string partial = target + suffix;
+  auto fd = create_partial_file(partial);
+  if (!fd) return std::move(fd).take_error();
+  return TempFile{std::move(partial), std::move(*fd)};
 }
 
 void reserve_ahead(DiskReservation& r, uint64_t written) {

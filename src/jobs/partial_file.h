@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_write.h"
 #include "core/result.h"
 #include "core/unique_fd.h"
 
@@ -16,6 +17,16 @@ namespace sk {
 // writing. Anything else at the name (a folder, a pipe) is left alone, and the creation fails
 // with "File exists". The error is the system's text.
 Result<UniqueFd> create_partial_file(const std::string& path);
+
+// The longest name a file system takes (bytes of one path piece).
+inline constexpr size_t kMaxNameBytes = 255;
+
+// Creates the partial file of a download to `target`: "{target}.twpart" by
+// create_partial_file when that name fits kMaxNameBytes, else a short hidden name of its own
+// beside the target (".{start of name}.{16 hex digits}.twpart", created new), so every target
+// name that fits has a partial file that fits too. Both end in ".twpart", which scans leave
+// out. The error is the system's text.
+Result<TempFile> create_download_partial(const std::string& target);
 
 // Disk reserved for a file that is written from its start.
 struct DiskReservation {

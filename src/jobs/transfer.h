@@ -2,8 +2,9 @@
 // a ".twpart" file renamed over the target) and STOR from one. Data moves in chunks of 8192
 // bytes; before each chunk the job's cancel flag is read and after it the byte count grows.
 // After a cancel no transfer command is sent: the flag is read again right before RETR and
-// STOR. A failure on the local file is a Connection error carrying the system's text, so the
-// retry rules treat it like a network failure. Job worker threads; blocks on network and disk.
+// STOR. A failure on the local file or folder is a Local error naming the local path with the
+// system's text: the connection stays sound, so it is neither retried nor dropped. Job worker
+// threads; blocks on network and disk.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ FtpError job_cancelled_error();
 // Disk is reserved for a download at most this far ahead of the data that has arrived.
 inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 
-// Creates the target's missing parent folders, receives the file into "{target}.twpart" and
+// Creates the target's missing parent folders, receives the file into its partial file
+// (create_download_partial: "{target}.twpart", or a short hidden name for a long target) and
 // renames that over the target; the target's stamp, taken from the file right after the
 // rename. The partial file is always created new: whatever a regular file or a link left at
 // its name is removed first (a link as the link, never followed), and anything else there

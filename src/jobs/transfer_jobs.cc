@@ -1,6 +1,9 @@
 #include "jobs/transfer_jobs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "core/slash_path.h"
@@ -27,14 +30,26 @@ std::vector<std::string> upload_keys(const Site& site, const std::vector<std::st
   return keys;
 }
 
+// True when nothing at all (not even a dangling link) is at `path`.
+bool names_nothing(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // One attempt for one rel: the file it names, or every file of the folder it names.
 FtpStatus queue_remote_item(JobContext& job, PooledConn& conn, const std::string& rel) {
   const std::string root = normalize_remote_dir(conn.login_dir, job.site.remotePath);
   auto found = find_remote_entry(conn, join_remote(root, rel));
   if (!found.ok()) return std::move(found).take_error();
+  const std::string path = trim_slashes(rel);
   if (*found && !(*found)->isDir) {
-    const std::string path = trim_slashes(rel);
     enqueue_task(job.progress, job.queue, download_task(path, path, **found));
+    return {};
+  }
+  // Gone since it was listed: its transfer fails with the server's reply and counts as a
+  // failed file of the job.
+  if (!*found && !path.empty()) {
+    enqueue_task(job.progress, job.queue, download_task(path, path, std::nullopt));
     return {};
   }
   return scan_remote_tree(
@@ -48,6 +63,13 @@ FtpStatus queue_remote_item(JobContext& job, PooledConn& conn, const std::string
 
 ScanStep upload_scan_step(std::vector<std::string> rels) {
   return [rels = std::move(rels)](JobContext& job) -> Status {
+    // A named item that is gone since it was listed still becomes a task, so the job counts
+    // it as failed with the system's text instead of ending done without it.
+    for (const std::string& rel : rels) {
+      const std::string path = trim_slashes(rel);
+      if (!path.empty() && names_nothing(safe_local_join(job.site.localPath, path)))
+        enqueue_task(job.progress, job.queue, upload_task(path, path));
+    }
     for (std::string& key : upload_keys(job.site, rels)) {
       std::string remote = key;
       enqueue_task(job.progress, job.queue, upload_task(std::move(key), std::move(remote)));
