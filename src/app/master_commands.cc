@@ -59,10 +59,11 @@ Result<std::string> reveal(const BackendState& state, const std::string& key) {
     MutexLock hold(state.master->lock);
     if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
-  auto secret = read_password(*state.secrets, key);
-  if (!secret) return fail(kNoPasswordStored);
-  std::string answer = json_string(*secret);
-  wipe_secret(*secret);
+  auto secret = read_secret(*state.secrets, key);
+  if (!secret) return std::move(secret).take_error();
+  if (!*secret) return fail(kNoPasswordStored);
+  std::string answer = json_string(**secret);
+  wipe_secret(**secret);
   return answer;
 }
 
