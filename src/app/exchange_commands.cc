@@ -50,11 +50,15 @@ Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text
   auto payload = open_export_text(text, password);
   if (!payload) return std::move(payload).take_error();
   MergeOutcome outcome;
-  {
-    MutexLock lock(state.sites->lock);
-    outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
-  }
+  Status saved = change_sites(state, [&](std::vector<Site>& list) -> Status {
+    outcome = merge_export_sites(list, *payload, *state.secrets);
+    // A credential write that stopped the merge leaves the entries before it in the list,
+    // unsaved, as the merge has always done.
+    if (outcome.failure) state.sites->sites = list;
+    return outcome.failure ? Status(*outcome.failure) : Status();
+  });
   wipe_export_payload(*payload);
+  if (!saved && !outcome.failure) return std::move(saved).take_error();
   return outcome;
 }
 
@@ -70,34 +74,34 @@ Result<std::string> import_sites(const AppHandle&, const Args& args) {
   // A replaced site's idle connections were logged in with its old settings.
   for (const auto& id : outcome->replaced_ids) disconnect_site(*state->pools, id);
   if (outcome->failure) return std::move(*outcome->failure);
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return import_result_json(outcome->counts);
 }
 
 Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   ImportResult result;
-  {
-    MutexLock lock(state->sites->lock);
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
     const auto prefix = wine_prefix_folder();
     const Registry registry = Registry::load(prefix / "user.reg");
-    result =
-        merge_dreamweaver_candidates(state->sites->sites, dreamweaver_candidates(registry, prefix));
-  }
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+    result = merge_dreamweaver_candidates(list, dreamweaver_candidates(registry, prefix));
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   return import_result_json(result);
 }
 
 Result<std::string> import_folders(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(root, args.text("root"));
-  Result<ImportResult> result = [&] {
-    MutexLock lock(state->sites->lock);
-    return import_folders_into(state->sites->sites, root);
-  }();
-  if (!result) return std::move(result).take_error();
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
-  return import_result_json(*result);
+  ImportResult result;
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    auto imported = import_folders_into(list, root);
+    if (!imported) return std::move(imported).take_error();
+    result = *imported;
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
+  return import_result_json(result);
 }
 
 }  // namespace
