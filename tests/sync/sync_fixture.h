@@ -42,6 +42,8 @@ class SyncFixture : public ::testing::Test {
   SyncFixture() = default;
   // A server whose clock runs ahead by the seconds written in `clock_file`.
   explicit SyncFixture(const fs::path& clock_file) : server(FtpServerOptions{}, clock_file) {}
+  // A server started with `options`.
+  explicit SyncFixture(FtpServerOptions options) : server(std::move(options)) {}
 
   void SetUp() override {
     ASSERT_TRUE(server.running()) << server.error();
