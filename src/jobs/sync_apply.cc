@@ -1,5 +1,7 @@
 #include "jobs/sync_apply.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "jobs/common_parent.h"
 #include "jobs/job_queue.h"
 #include "jobs/job_retry.h"
+#include "sites/exclusion.h"
 
 namespace sk {
 namespace {
@@ -22,18 +25,40 @@ void queue_deletes_and_uploads(JobContext& job, const SyncRequest& request) {
   }
 }
 
-// One walk from the common parent of the downloads, queuing the requested files as found.
+// True when a piece of `rel` is one the site's rules exclude, so no walk delivers it.
+bool excluded_path(const std::string& rel, const std::vector<std::string>& patterns) {
+  size_t start = 0;
+  while (start <= rel.size()) {
+    const size_t end = std::min(rel.find('/', start), rel.size());
+    if (end > start && is_excluded(std::string_view(rel).substr(start, end - start), patterns))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// One walk from the common parent of the downloads, queuing the requested files as found. A
+// requested file the walk did not find is gone since the comparison listed it: it is queued
+// all the same, so its transfer fails with the server's reply and counts as a failed file.
 Status queue_downloads(JobContext& job, const std::vector<std::string>& downloads) {
   const std::unordered_set<std::string> wanted(downloads.begin(), downloads.end());
+  std::unordered_set<std::string> found;
   const std::string root = common_parent_dir(downloads);
-  return run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
+  Status walked = run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
     return scan_remote_tree(
         conn, job.site, root, [&](const std::string& dir) { return set_scan_dir(job, dir); },
         [&](const std::string& rel, const FileEntry& entry) {
-          if (wanted.contains(rel))
-            enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
+          if (!wanted.contains(rel)) return;
+          found.insert(rel);
+          enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
         });
   });
+  if (!walked || job.control->is_cancelled()) return walked;
+  for (const std::string& rel : downloads) {
+    if (!found.contains(rel) && !excluded_path(rel, job.site.exclude))
+      enqueue_task(job.progress, job.queue, download_task(rel, rel, std::nullopt));
+  }
+  return walked;
 }
 
 }  // namespace

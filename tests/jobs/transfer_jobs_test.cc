@@ -227,6 +227,23 @@ TEST(TransferJobsOnAFullDisk, NoSpaceIsALocalErrorOfThatFileAndTheNextStillArriv
   EXPECT_EQ(test::file_names(site.localPath), std::vector<std::string>{"b-small.txt"});
 }
 
+TEST_F(TransferJobs, AFolderThatCannotBeMadeIsALocalErrorOfItsFileAlone) {
+  write_file_at(local("blocker"), "a file where a folder must go");
+  write_file_at(remote("blocker/x.txt"), "x");
+  write_file_at(remote("y.txt"), "y");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["blocker","y.txt"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["done"], 1);
+  EXPECT_EQ((*final_event)["failed"], 1);
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::array({"blocker/x.txt: Lokaler Dateifehler: " +
+                                   local("blocker").string() + ": Not a directory (os error 20)"}));
+  EXPECT_EQ(file_text(local("y.txt")), "y");
+  EXPECT_EQ(file_text(local("blocker")), "a file where a folder must go");
+}
+
 TEST_F(TransferJobs, EmptySelectionsAndEmptyFoldersEndDoneWithNothingQueued) {
   for (const std::string& rels : {std::string("[]"), std::string(R"(["empty"])")}) {
     fs::create_directories(local("empty"));
