@@ -25,6 +25,8 @@ Result<UniqueFd> create_partial_file(const std::string& path) {
 Result<TempFile> create_download_partial(const std::string& target) {
   const std::filesystem::path path(target);
   const std::string suffix = kPartialSuffix;
+  // A target that no file system here can name fails before any data is fetched for it.
+  if (path.filename().native().size() > kMaxNameBytes) return os_error(ENAMETOOLONG);
   if (path.filename().native().size() + suffix.size() > kMaxNameBytes)
     return create_temp_beside(path, suffix, 0666);
   std::string partial = target + suffix;

@@ -25,7 +25,8 @@ inline constexpr size_t kMaxNameBytes = 255;
 // create_partial_file when that name fits kMaxNameBytes, else a short hidden name of its own
 // beside the target (".{start of name}.{16 hex digits}.twpart", created new), so every target
 // name that fits has a partial file that fits too. Both end in ".twpart", which scans leave
-// out. The error is the system's text.
+// out. A target name longer than kMaxNameBytes fails with "File name too long" before
+// anything is created. The error is the system's text.
 Result<TempFile> create_download_partial(const std::string& target);
 
 // Disk reserved for a file that is written from its start.
