@@ -35,7 +35,9 @@ std::string* text_of(std::optional<std::string>& text) {
 
 Result<std::string> master_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
-  MasterStatus status = read_master_status(*state->master, *state->secrets);
+  auto read = read_master_status(*state->master, *state->secrets);
+  if (!read) return std::move(read).take_error();
+  const MasterStatus& status = *read;
   JsonWriter w;
   w.begin_object()
       .member("configured", status.configured)

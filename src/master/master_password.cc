@@ -83,7 +83,7 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
   return fail(kWrongMaster);
 }
 
-MasterStatus read_master_status(MasterState& master, CredentialStore& store) {
+Result<MasterStatus> read_master_status(MasterState& master, CredentialStore& store) {
   MutexLock hold(master.lock);
   MasterStatus status;
   auto record = load_master(store);
@@ -93,7 +93,10 @@ MasterStatus read_master_status(MasterState& master, CredentialStore& store) {
     master.seen_configured = true;  // the record is there, only its content is locked away
   }
   // An unreadable keyring leaves what was last known: a record does not vanish with its store.
-  status.configured = master.seen_configured;
+  // With nothing known yet, the status cannot be told, and "not configured" would invite a
+  // second setup.
+  if (!master.seen_configured) return std::move(record).take_error();
+  status.configured = *master.seen_configured;
   status.unlocked = window_open(master);
   if (record && *record)
     status.email = status.unlocked ? (*record)->email : mask_email((*record)->email);

@@ -28,9 +28,9 @@ struct MasterState {
 
   Mutex lock;  // not re-entrant
   std::optional<std::chrono::steady_clock::time_point> unlocked_until SK_GUARDED_BY(lock);
-  // Whether the last readable look at the keyring found a master record (a locked one counts):
-  // the status answers it while the keyring cannot be read.
-  bool seen_configured SK_GUARDED_BY(lock) = false;
+  // Whether the last look at the keyring that could tell found a master record (a locked one
+  // counts); none before the first. The status answers it while the keyring cannot be read.
+  std::optional<bool> seen_configured SK_GUARDED_BY(lock);
   // The monotonic clock; tests put a clock of their own here before any command runs.
   Clock now = [] { return std::chrono::steady_clock::now(); };
 };

@@ -269,6 +269,20 @@ TEST_F(MasterCommands, ALockedKeyringKeepsTheMasterPasswordConfigured) {
   EXPECT_EQ(record().hash, "h");
 }
 
+// Before anything is known, a keyring that cannot be reached cannot tell whether a record
+// exists: the status answers that, so the page does not offer a second setup.
+TEST_F(MasterCommands, AnUnreachableKeyringAtTheFirstLookAnswersItsText) {
+  control->unreachable = true;
+  const std::string unreachable =
+      std::string(kKeyringUnreachablePrefix) + std::string(kMemoryStoreUnreachableDetail);
+  EXPECT_EQ(err("master_status", "{}"), unreachable);
+  EXPECT_EQ(err("master_setup", R"({"password":"richtig-1","email":""})"), unreachable);
+  control->unreachable = false;
+  EXPECT_EQ(status(), R"({"configured":false,"unlocked":false,"email":""})");
+  control->unreachable = true;
+  EXPECT_EQ(status(), R"({"configured":false,"unlocked":false,"email":""})") << "as last seen";
+}
+
 TEST_F(MasterCommands, TwoSetupsAtOnceRunOneAfterTheOther) {
   Result<std::string> first = fail(""), second = fail("");
   std::thread a(
