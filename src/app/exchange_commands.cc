@@ -50,13 +50,14 @@ Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text
   auto payload = open_export_text(text, password);
   if (!payload) return std::move(payload).take_error();
   MergeOutcome outcome;
-  Status saved = change_sites(state, [&](std::vector<Site>& list) -> Status {
-    outcome = merge_export_sites(list, *payload, *state.secrets);
-    // A credential write that stopped the merge leaves the entries before it in the list,
-    // unsaved, as the merge has always done.
-    if (outcome.failure) state.sites->sites = list;
-    return outcome.failure ? Status(*outcome.failure) : Status();
-  });
+  // A credential write that stops the merge leaves the entries before it in the list, unsaved.
+  Status saved = change_sites(
+      state,
+      [&](std::vector<Site>& list) -> Status {
+        outcome = merge_export_sites(list, *payload, *state.secrets);
+        return outcome.failure ? Status(*outcome.failure) : Status();
+      },
+      /*keep_failed_change=*/true);
   wipe_export_payload(*payload);
   if (!saved && !outcome.failure) return std::move(saved).take_error();
   return outcome;

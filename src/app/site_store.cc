@@ -31,10 +31,14 @@ Status save_sites(const BackendState& state) {
 }
 
 Status change_sites(const BackendState& state,
-                    const std::function<Status(std::vector<Site>&)>& change) {
+                    const std::function<Status(std::vector<Site>&)>& change,
+                    bool keep_failed_change) {
   MutexLock lock(state.sites->lock);
   std::vector<Site> changed = state.sites->sites;
-  if (auto st = change(changed); !st) return st;
+  if (auto st = change(changed); !st) {
+    if (keep_failed_change) state.sites->sites = std::move(changed);
+    return st;
+  }
   if (auto st = write_sites_locked(state, changed); !st) return st;
   state.sites->sites = std::move(changed);
   return {};

@@ -23,9 +23,12 @@ Status save_sites(const BackendState& state);
 // Changes the list as one step: `change` works on a copy (under the list's lock, which it
 // must not take), the copy is written as save_sites writes, and only once that write
 // succeeded does the copy replace the list. A failing `change` or write leaves the list
-// exactly as it was and answers that error.
+// exactly as it was and answers that error. With `keep_failed_change`, what a failing `change`
+// did stays in the list, unwritten (an import keeps the entries it merged before a credential
+// write stopped it).
 Status change_sites(const BackendState& state,
-                    const std::function<Status(std::vector<Site>&)>& change);
+                    const std::function<Status(std::vector<Site>&)>& change,
+                    bool keep_failed_change = false);
 
 // The write of change_sites, for a caller that holds the lock and puts `sites` in place
 // itself once this succeeded.
