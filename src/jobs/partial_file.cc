@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <limits>
 
 #include "core/file_write.h"
+#include "core/hex.h"
 #include "core/os_error.h"
+#include "core/random.h"
 
 namespace sk {
 
@@ -22,17 +23,16 @@ Result<UniqueFd> create_partial_file(const std::string& path) {
   return create_new_file(path, 0666);
 }
 
-Result<TempFile> create_download_partial(const std::string& target) {
-  const std::filesystem::path path(target);
+Result<std::string> download_partial_name(const std::string& name) {
+  if (name.size() > kMaxNameBytes) return os_error(ENAMETOOLONG);
   const std::string suffix = kPartialSuffix;
-  // A target that no file system here can name fails before any data is fetched for it.
-  if (path.filename().native().size() > kMaxNameBytes) return os_error(ENAMETOOLONG);
-  if (path.filename().native().size() + suffix.size() > kMaxNameBytes)
-    return create_temp_beside(path, suffix, 0666);
-  std::string partial = target + suffix;
-  auto fd = create_partial_file(partial);
-  if (!fd) return std::move(fd).take_error();
-  return TempFile{std::move(partial), std::move(*fd)};
+  if (name.size() + suffix.size() <= kMaxNameBytes) return name + suffix;
+  constexpr size_t kKeep = 200;  // with ".", ".", 16 digits and the suffix: 225 bytes
+  unsigned char random[8];
+  random_bytes(random, sizeof random);
+  std::string hidden = "." + name.substr(0, kKeep) + ".";
+  for (unsigned char byte : random) append_hex_byte(hidden, byte);
+  return hidden + suffix;
 }
 
 void reserve_ahead(DiskReservation& r, uint64_t written) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/file_write.h"
 #include "core/result.h"
 #include "core/unique_fd.h"
 
@@ -21,13 +20,12 @@ Result<UniqueFd> create_partial_file(const std::string& path);
 // The longest name a file system takes (bytes of one path piece).
 inline constexpr size_t kMaxNameBytes = 255;
 
-// Creates the partial file of a download to `target`: "{target}.twpart" by
-// create_partial_file when that name fits kMaxNameBytes, else a short hidden name of its own
-// beside the target (".{start of name}.{16 hex digits}.twpart", created new), so every target
-// name that fits has a partial file that fits too. Both end in ".twpart", which scans leave
-// out. A target name longer than kMaxNameBytes fails with "File name too long" before
-// anything is created. The error is the system's text.
-Result<TempFile> create_download_partial(const std::string& target);
+// The name of the partial file of a download to a file named `name`, in the same folder:
+// "{name}.twpart" when that fits kMaxNameBytes, else a short hidden name of its own
+// (".{first 200 bytes of name}.{16 random hex digits}.twpart"), so every target name that fits
+// has a partial name that fits too. Both end in ".twpart", which scans leave out. A `name`
+// longer than kMaxNameBytes fails with the system's "File name too long".
+Result<std::string> download_partial_name(const std::string& name);
 
 // Disk reserved for a file that is written from its start.
 struct DiskReservation {

@@ -156,23 +156,25 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
 FtpResult<FileStamp> download_into(PooledConn& conn, const std::string& remote_path,
                                    const std::string& local_target, JobControl& control,
                                    std::optional<uint64_t> listed_size) {
-  auto file = create_download_partial(local_target);
+  const std::filesystem::path target(local_target);
+  auto name = download_partial_name(target.filename().string());
+  if (!name) return local_failure(name.error(), local_target);
+  const std::string partial = (target.parent_path() / *name).string();
+  auto file = create_partial_file(partial);
   if (!file) return local_failure(file.error(), local_target);
-  const std::string partial = file->path.string();
   uint64_t count = 0;
-  FtpStatus received =
-      receive_counted(conn, remote_path, file->fd.get(), control, listed_size, count);
+  FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
   if (received.ok() && listed_size && count < *listed_size)
     received = short_data(count, *listed_size);
   if (!received.ok()) {
-    file->fd.reset();
+    file->reset();
     remove_leftover_file(partial);
     return std::move(received).take_error();
   }
   if (::rename(partial.c_str(), local_target.c_str()) != 0) return last_local_error();
   struct stat st;
-  if (::fstat(file->fd.get(), &st) != 0) return last_local_error();
-  if (int close_error = file->fd.close_now(); close_error != 0) return local_error(close_error);
+  if (::fstat(file->get(), &st) != 0) return last_local_error();
+  if (int close_error = file->close_now(); close_error != 0) return local_error(close_error);
   return file_stamp_of(st);
 }
 

@@ -29,8 +29,8 @@ FtpError job_cancelled_error();
 inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 
 // Creates the target's missing parent folders, receives the file into its partial file
-// (create_download_partial: "{target}.twpart", or a short hidden name for a long target) and
-// renames that over the target; the target's stamp, taken from the file right after the
+// beside it (download_partial_name: "{name}.twpart", or a short hidden name for a long one)
+// and renames that over the target; the target's stamp, taken from the file right after the
 // rename. The partial file is always created new: whatever a regular file or a link left at
 // its name is removed first (a link as the link, never followed), and anything else there
 // fails the transfer. A failed or cancelled transfer deletes the partial file and leaves the

@@ -34,17 +34,23 @@ Status reserve_in_place(int fd, const std::string& content, off_t old_size) {
   return st;
 }
 
-// Rewrites the file's own inode: room for the new text first, then the text from the start,
-// then the length cut to it.
+// Rewrites the open file's own inode from its start: room for the new text first, then the
+// text, then the length cut to it.
+Status rewrite_in_place(int fd, const std::string& content) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return last_os_error();
+  if (auto reserved = reserve_in_place(fd, content, st.st_size); !reserved) return reserved;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_error();
+  if (auto wrote = write_all(fd, content); !wrote) return wrote;
+  if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return last_os_error();
+  return {};
+}
+
+// The file opened without cutting it (O_TRUNC would cut it before the room is known).
 Status write_in_place(const std::string& path, const std::string& content) {
   auto fd = open_regular_file(path, O_WRONLY | O_CREAT);
   if (!fd) return std::move(fd).take_error();
-  struct stat st;
-  if (::fstat(fd->get(), &st) != 0) return last_os_error();
-  if (auto reserved = reserve_in_place(fd->get(), content, st.st_size); !reserved) return reserved;
-  if (::lseek(fd->get(), 0, SEEK_SET) < 0) return last_os_error();
-  if (auto wrote = write_all(fd->get(), content); !wrote) return wrote;
-  if (::ftruncate(fd->get(), static_cast<off_t>(content.size())) != 0) return last_os_error();
+  if (auto st = rewrite_in_place(fd->get(), content); !st) return st;
   if (::close(fd->release()) != 0) return last_os_error();
   return {};
 }

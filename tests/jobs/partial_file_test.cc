@@ -24,23 +24,26 @@ TEST(DownloadPartial, EveryTargetNameThatFitsGetsAPartialNameThatFits) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.length);
     const std::string name(row.length, 'n');
-    auto partial = create_download_partial((dir.path() / name).string());
+    auto partial = download_partial_name(name);
     const std::string kind = row.kind;
     if (kind != "beside" && kind != "hidden") {
       ASSERT_FALSE(partial.ok());
       EXPECT_EQ(partial.error(), kind);
-      EXPECT_TRUE(test::file_names(dir.path()).empty());
       continue;
     }
     ASSERT_TRUE(partial.ok()) << partial.error();
-    const std::string made = partial->path.filename().string();
-    EXPECT_LE(made.size(), kMaxNameBytes);
-    EXPECT_TRUE(made.ends_with(".twpart")) << made;
-    if (kind == "beside") EXPECT_EQ(made, name + ".twpart");
-    if (kind == "hidden") EXPECT_TRUE(made.starts_with("." + name.substr(0, 100))) << made;
-    EXPECT_EQ(test::file_names(dir.path()), std::vector<std::string>{made});
-    std::filesystem::remove(partial->path);
+    EXPECT_LE(partial->size(), kMaxNameBytes);
+    EXPECT_TRUE(partial->ends_with(".twpart")) << *partial;
+    if (kind == "beside") EXPECT_EQ(*partial, name + ".twpart");
+    if (kind == "hidden") EXPECT_TRUE(partial->starts_with("." + name.substr(0, 200) + "."));
+    // The file system takes it.
+    EXPECT_TRUE(create_partial_file((dir.path() / *partial).string()).ok());
+    EXPECT_EQ(test::file_names(dir.path()), std::vector<std::string>{*partial});
+    std::filesystem::remove(dir.path() / *partial);
   }
+  EXPECT_NE(*download_partial_name(std::string(249, 'n')),
+            *download_partial_name(std::string(249, 'n')))
+      << "two downloads of one long name never share a partial file";
 }
 
 }  // namespace
