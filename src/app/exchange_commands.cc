@@ -51,11 +51,16 @@ Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text
   auto payload = open_export_text(text, password);
   if (!payload) return std::move(payload).take_error();
   MergeOutcome outcome;
-  {
-    MutexLock lock(state.sites->lock);
-    outcome = merge_export_sites(state.sites->sites, *payload, *state.secrets);
-  }
+  // A credential write that stops the merge leaves the entries before it in the list, unsaved.
+  Status saved = change_sites(
+      state,
+      [&](std::vector<Site>& list) -> Status {
+        outcome = merge_export_sites(list, *payload, *state.secrets);
+        return outcome.failure ? Status(*outcome.failure) : Status();
+      },
+      /*keep_failed_change=*/true);
   wipe_export_payload(*payload);
+  if (!saved && !outcome.failure) return std::move(saved).take_error();
   return outcome;
 }
 
@@ -72,7 +77,6 @@ Result<std::string> import_sites(const AppHandle&, const Args& args) {
   // A replaced site's idle connections were logged in with its old settings.
   for (const auto& id : outcome->replaced_ids) disconnect_site(*state->pools, id);
   if (outcome->failure) return std::move(*outcome->failure);
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return import_result_json(outcome->counts);
 }
 
@@ -86,12 +90,12 @@ Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
   uint64_t refused = 0;
   const std::vector<Site> candidates = dreamweaver_candidates(*registry, prefix, &refused);
   ImportResult result;
-  {
-    MutexLock lock(state->sites->lock);
-    result = merge_dreamweaver_candidates(state->sites->sites, candidates);
-  }
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    result = merge_dreamweaver_candidates(list, candidates);
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   result.skipped += refused;
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return import_result_json(result);
 }
 
@@ -102,11 +106,11 @@ Result<std::string> import_folders(const AppHandle&, const Args& args) {
   auto names = plain_subfolders(root);
   if (!names) return std::move(names).take_error();
   ImportResult result;
-  {
-    MutexLock lock(state->sites->lock);
-    result = add_folder_sites(state->sites->sites, root, *names);
-  }
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    result = add_folder_sites(list, root, *names);
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   return import_result_json(result);
 }
 

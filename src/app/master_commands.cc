@@ -35,7 +35,9 @@ std::string* text_of(std::optional<std::string>& text) {
 
 Result<std::string> master_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
-  MasterStatus status = read_master_status(*state->master, *state->secrets);
+  auto read = read_master_status(*state->master, *state->secrets);
+  if (!read) return std::move(read).take_error();
+  const MasterStatus& status = *read;
   JsonWriter w;
   w.begin_object()
       .member("configured", status.configured)
@@ -59,10 +61,11 @@ Result<std::string> reveal(const BackendState& state, const std::string& key) {
     MutexLock hold(state.master->lock);
     if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
-  auto secret = read_password(*state.secrets, key);
-  if (!secret) return fail(kNoPasswordStored);
-  std::string answer = json_string(*secret);
-  wipe_secret(*secret);
+  auto secret = read_secret(*state.secrets, key);
+  if (!secret) return std::move(secret).take_error();
+  if (!*secret) return fail(kNoPasswordStored);
+  std::string answer = json_string(**secret);
+  wipe_secret(**secret);
   return answer;
 }
 

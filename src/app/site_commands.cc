@@ -37,6 +37,12 @@ Result<std::string> sites_list(const AppHandle&, const Args& args) {
   return serialize_sites(copy);
 }
 
+// The first site of `list` with exactly this id, or null.
+Site* site_with_id(std::vector<Site>& list, const std::string& id) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const Site& s) { return s.id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
 Result<std::string> site_save(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(sent, args.record<Site>("site", site_from_value));
@@ -56,20 +62,19 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
     }
     site.hasPassword = true;
   }
-  {
-    MutexLock lock(state->sites->lock);
-    auto& list = state->sites->sites;
-    if (Site* saved = site_in_list(*state->sites, site.id)) {
-      site.hasPassword = site.hasPassword || saved->hasPassword;
-      site.logins = saved->logins;  // logins change only through the login commands
-      *saved = site;
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    if (Site* same = site_with_id(list, site.id)) {
+      site.hasPassword = site.hasPassword || same->hasPassword;
+      site.logins = same->logins;  // logins change only through the login commands
+      *same = site;
     } else {
       list.push_back(site);
     }
     sort_sites(list);
-  }
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   disconnect_site(*state->pools, site.id);  // the next connection uses the saved settings
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(site);
 }
 
@@ -78,20 +83,23 @@ Result<std::string> site_delete(const AppHandle&, const Args& args) {
   SK_TRY_ARG(id, args.text("id"));
   if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   // The login ids are copied under the lock; the keyring is asked only once it is released.
+  // The site's secrets and history go only once the list without it is written.
   std::vector<std::string> login_ids;
-  {
-    MutexLock lock(state->sites->lock);
-    if (const Site* doomed = site_in_list(*state->sites, id)) {
-      for (const auto& login : doomed->logins) login_ids.push_back(login.id);
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    for (const Site& doomed : list) {
+      if (doomed.id != id) continue;
+      for (const auto& login : doomed.logins) login_ids.push_back(login.id);
+      break;
     }
-    std::erase_if(state->sites->sites, [&](const Site& s) { return s.id == id; });
-  }
+    std::erase_if(list, [&](const Site& s) { return s.id == id; });
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   for (const auto& login_id : login_ids)
     delete_secret(*state->secrets, login_secret_key(id, login_id));
   disconnect_site(*state->pools, id);
   delete_secret(*state->secrets, id);
   remove_history_file(*state, id);
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return reply_null();
 }
 
@@ -102,12 +110,12 @@ Result<std::string> site_set_group(const AppHandle&, const Args& args) {
   for (const auto& id : ids)
     if (!is_acceptable_record_id(id)) return fail(kInvalidId);
   const std::string trimmed = trim_white_space(group);
-  {
-    MutexLock lock(state->sites->lock);
-    for (auto& s : state->sites->sites)
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    for (auto& s : list)
       if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) s.group = trimmed;
-  }
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   return reply_null();
 }
 
@@ -129,9 +137,8 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
     login.hasPassword = true;
   }
   Site copy;
-  {
-    MutexLock lock(state->sites->lock);
-    Site* site = site_in_list(*state->sites, site_id);
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    Site* site = site_with_id(list, site_id);
     if (!site) return fail(kSiteNotFound);
     auto& logins = site->logins;
     auto lt = std::find_if(logins.begin(), logins.end(),
@@ -143,8 +150,9 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
       logins.push_back(login);
     }
     copy = *site;
-  }
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   return serialize_site(copy);
 }
 
@@ -155,15 +163,15 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   if (!is_acceptable_record_id(site_id) || !is_acceptable_record_id(login_id))
     return fail(kInvalidId);
   Site copy;
-  {
-    MutexLock lock(state->sites->lock);
-    Site* site = site_in_list(*state->sites, site_id);
+  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+    Site* site = site_with_id(list, site_id);
     if (!site) return fail(kSiteNotFound);
     std::erase_if(site->logins, [&](const Login& l) { return l.id == login_id; });
     copy = *site;
-  }
+    return {};
+  });
+  if (!saved) return std::move(saved).take_error();
   delete_secret(*state->secrets, login_secret_key(site_id, login_id));
-  if (auto st = save_sites(*state); !st) return std::move(st).take_error();
   return serialize_site(copy);
 }
 

@@ -12,9 +12,8 @@
 
 namespace sk {
 
-Status save_sites(const BackendState& state) {
+Status write_sites_locked(const BackendState& state, const std::vector<Site>& sites) {
   const auto path = state.data_dir / kSitesFileName;
-  MutexLock lock(state.sites->lock);
   if (auto st = create_private_dir(state.data_dir); !st) return st;
   if (state.sites->set_aside_file) {
     // Keep what the user had: the unreadable file is renamed, never overwritten.
@@ -22,8 +21,27 @@ Status save_sites(const BackendState& state) {
     if (std::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) return last_os_error();
     state.sites->set_aside_file = false;
   }
-  const std::string text = site_list_text(state.sites->sites);
+  const std::string text = site_list_text(sites);
   return write_file_atomic(path, text);
+}
+
+Status save_sites(const BackendState& state) {
+  MutexLock lock(state.sites->lock);
+  return write_sites_locked(state, state.sites->sites);
+}
+
+Status change_sites(const BackendState& state,
+                    const std::function<Status(std::vector<Site>&)>& change,
+                    bool keep_failed_change) {
+  MutexLock lock(state.sites->lock);
+  std::vector<Site> changed = state.sites->sites;
+  if (auto st = change(changed); !st) {
+    if (keep_failed_change) state.sites->sites = std::move(changed);
+    return st;
+  }
+  if (auto st = write_sites_locked(state, changed); !st) return st;
+  state.sites->sites = std::move(changed);
+  return {};
 }
 
 Site* site_in_list(SiteList& list, const std::string& id) {

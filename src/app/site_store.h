@@ -3,7 +3,9 @@
 // themselves (it is not re-entrant), so callers must not hold it. Any thread.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/backend_state.h"
 #include "core/mutex.h"
@@ -17,6 +19,21 @@ inline constexpr const char* kSiteNotFound = "Site nicht gefunden";
 // for the whole write. A file that could not be read at start is first renamed aside.
 // The error is the system's text.
 Status save_sites(const BackendState& state);
+
+// Changes the list as one step: `change` works on a copy (under the list's lock, which it
+// must not take), the copy is written as save_sites writes, and only once that write
+// succeeded does the copy replace the list. A failing `change` or write leaves the list
+// exactly as it was and answers that error. With `keep_failed_change`, what a failing `change`
+// did stays in the list, unwritten (an import keeps the entries it merged before a credential
+// write stopped it).
+Status change_sites(const BackendState& state,
+                    const std::function<Status(std::vector<Site>&)>& change,
+                    bool keep_failed_change = false);
+
+// The write of change_sites, for a caller that holds the lock and puts `sites` in place
+// itself once this succeeded.
+Status write_sites_locked(const BackendState& state, const std::vector<Site>& sites)
+    SK_REQUIRES(state.sites->lock);
 
 // The first site of the shared list with exactly this id, or null; valid while the caller
 // keeps holding the list's lock.

@@ -22,8 +22,8 @@ size_t count_characters(std::string_view text) {
 
 }  // namespace
 
-ExportPayload collect_export_payload(const std::vector<Site>& sites, CredentialStore& store,
-                                     std::string exported_at) {
+Result<ExportPayload> collect_export_payload(const std::vector<Site>& sites, CredentialStore& store,
+                                             std::string exported_at) {
   ExportPayload payload;
   payload.exported_at = std::move(exported_at);
   for (const Site& site : sites) {
@@ -34,13 +34,23 @@ ExportPayload collect_export_payload(const std::vector<Site>& sites, CredentialS
       payload.sites.push_back(std::move(e));
       continue;
     }
-    e.password = read_password(store, site.id);
+    auto password = read_secret(store, site.id);
+    Status unread = password ? Status() : Status(std::move(password).take_error());
+    if (password) e.password = std::move(*password);
     for (const Login& login : site.logins) {
-      if (!is_acceptable_record_id(login.id)) continue;
-      auto secret = read_password(store, login_secret_key(site.id, login.id));
-      if (secret) e.login_passwords.emplace_back(login.id, std::move(*secret));
+      if (!unread.ok() || !is_acceptable_record_id(login.id)) continue;
+      auto secret = read_secret(store, login_secret_key(site.id, login.id));
+      if (!secret)
+        unread = std::move(secret).take_error();
+      else if (*secret)
+        e.login_passwords.emplace_back(login.id, std::move(**secret));
     }
     payload.sites.push_back(std::move(e));
+    // An export without the passwords it should carry would lose them on its import.
+    if (!unread.ok()) {
+      wipe_export_payload(payload);
+      return std::move(unread).take_error();
+    }
   }
   return payload;
 }
@@ -63,7 +73,9 @@ Result<std::string> seal_export(const ExportPayload& payload, std::string_view p
 Result<std::string> build_export_envelope(const std::vector<Site>& sites, std::string_view password,
                                           CredentialStore& store) {
   if (count_characters(password) < 8) return fail(kExportPasswordTooShort);
-  ExportPayload payload = collect_export_payload(sites, store, local_export_time());
+  auto collected = collect_export_payload(sites, store, local_export_time());
+  if (!collected) return std::move(collected).take_error();
+  ExportPayload& payload = *collected;
   auto salt = export_random_bytes(kSaltSize);
   auto nonce = salt ? export_random_bytes(kExportNonceSize) : salt;
   Result<std::string> text = !salt    ? std::move(salt).take_error()

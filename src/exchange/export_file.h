@@ -19,9 +19,10 @@ inline constexpr const char* kExportPasswordTooShort =
     "Das Export-Passwort muss mindestens 8 Zeichen lang sein";
 
 // The payload of `sites` (in their order): each site's password and the passwords of its
-// logins as the store has them; a secret that cannot be read is left out.
-ExportPayload collect_export_payload(const std::vector<Site>& sites, CredentialStore& store,
-                                     std::string exported_at);
+// logins as the store has them (none where none is stored). A keyring that cannot be read
+// fails the whole payload with its text (read_secret), so no export silently lacks a password.
+Result<ExportPayload> collect_export_payload(const std::vector<Site>& sites, CredentialStore& store,
+                                             std::string exported_at);
 
 // The file text for `payload`, sealed with the given 16-byte salt and 12-byte nonce and the
 // costs this system writes (m 65536, t 3, p 1).

@@ -9,10 +9,14 @@ namespace sk {
 
 namespace {
 
-std::string choose_password(const Site& site, const std::optional<std::string>& given,
-                            CredentialStore& store) {
+// The password given, else the stored one; a site with none stored logs in with an empty one.
+// A keyring that cannot be read is an error: its password is not known to be empty.
+Result<std::string> choose_password(const Site& site, const std::optional<std::string>& given,
+                                    CredentialStore& store) {
   if (given && !given->empty()) return *given;
-  return read_password(store, site.id).value_or("");
+  auto stored = read_secret(store, site.id);
+  if (!stored) return std::move(stored).take_error();
+  return std::move(*stored).value_or("");
 }
 
 std::string login_directory(FtpSession& session) {
@@ -36,6 +40,10 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
   if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);  // would name another secret
   const std::string host = trim_white_space(site.host);
   if (host.empty()) return fail("Kein FTP-Host eingetragen");
+  // Read before any connection is made, so an unreadable keyring never reaches the server.
+  auto secret = choose_password(site, password, store);
+  if (!secret) return std::move(secret).take_error();
+  WipeOnReturn wipe(*secret);
   const uint16_t port = ftp_port(site);
   auto address = resolve_first_address(host, port);
   if (!address.ok()) return std::move(address).take_error();
@@ -50,9 +58,7 @@ Result<PooledConn> ftp_connect(const Site& site, const std::optional<std::string
     return fail(ftp_error_text(greeting.error()));
   }
 
-  std::string secret = choose_password(site, password, store);
-  FtpStatus login = s.login(site.user, secret);
-  wipe_secret(secret);
+  FtpStatus login = s.login(site.user, *secret);
   if (!login.ok()) return fail("Login fehlgeschlagen: " + ftp_error_text(login.error()));
   if (auto type = s.command(command_line("TYPE", "I"), {200}); !type.ok()) {
     return fail(ftp_error_text(type.error()));

@@ -29,7 +29,8 @@ struct PooledConn {
 
 // Opens, logs in and prepares a session for `site`. The password is `password` when given and
 // not empty, else the one stored under the site's id, else empty. Failure texts:
-// "Ungültige ID" (an id that cannot name a site's credential; nothing is read or sent),
+// "Ungültige ID" (an id that cannot name a site's credential; nothing is read or sent), the
+// keyring's text when the stored password cannot be read (read_secret; no connection is made),
 // "Kein FTP-Host eingetragen", "Host nicht gefunden[: {}]", the ftp_error_text of the connect,
 // greeting or TYPE I failure, or "Login fehlgeschlagen: {}" around the USER/PASS failure.
 // A failed PWD is not reported (login_dir becomes "/"). A failure closes the connection

@@ -21,6 +21,23 @@ FtpError os_connection_error(int code) {
   return e;
 }
 
+FtpError local_failure(std::string text, std::string path) {
+  FtpError e;
+  e.kind = FtpError::Kind::Local;
+  e.detail = std::move(text);
+  e.local_path = std::move(path);
+  return e;
+}
+
+FtpError local_error(int code, std::string path) {
+  return local_failure(os_error_text(code), std::move(path));
+}
+
+FtpError with_local_path(FtpError error, const std::string& path) {
+  if (error.kind == FtpError::Kind::Local && error.local_path.empty()) error.local_path = path;
+  return error;
+}
+
 FtpError unexpected_reply(int code, std::string text) {
   FtpError e;
   e.kind = FtpError::Kind::UnexpectedReply;
@@ -60,6 +77,9 @@ std::string ftp_error_text(const FtpError& error) {
       return "Invalid address: " + error.detail;
     case FtpError::Kind::DataConnectionOpen:
       return "Data connection is already open";
+    case FtpError::Kind::Local:
+      if (error.local_path.empty()) return "Lokaler Dateifehler: " + error.detail;
+      return "Lokaler Dateifehler: " + error.local_path + ": " + error.detail;
   }
   return "Connection error: " + error.detail;
 }
@@ -69,6 +89,7 @@ bool breaks_connection(const FtpError& error) {
     case FtpError::Kind::UnexpectedReply:
       return error.code == 421;
     case FtpError::Kind::InvalidAddress:
+    case FtpError::Kind::Local:
       return false;
     default:
       return true;

@@ -8,13 +8,17 @@
 namespace sk {
 namespace {
 
+// A server that lists local time shifts every time by this much at a change of daylight
+// saving time.
+constexpr int64_t kDstShift = 3600;
+
 std::string_view classify_both(const LocalFile& local, const ListedEntry& listed, Rec& rec) {
   const FileEntry& remote = listed.entry;
   // A record written after an upload has no server time: the first comparison that finds the
   // uploaded size takes the listing's time as the baseline.
   if (!rec.rm && remote.size == rec.rs) rec.rm = remote.mtime;
   const bool local_changed = local.mtime != rec.lm || local.size != rec.ls;
-  const bool remote_changed = remote.size != rec.rs || !listed_time_unchanged(rec.rm, listed);
+  const bool remote_changed = !remote_unchanged(rec, listed);
   if (local_changed && remote_changed) return "conflict";
   if (local_changed) return "upload";
   if (remote_changed) return "download";
@@ -66,6 +70,14 @@ void add_gap_rows(std::vector<CompareRow>& rows, const std::vector<WalkGap>& loc
 
 bool listed_time_unchanged(const std::optional<int64_t>& rm, const ListedEntry& listed) {
   return !rm || same_listed_time(*rm, listed.entry.mtime, listed.precision);
+}
+
+bool remote_unchanged(const Rec& rec, const ListedEntry& listed) {
+  if (listed.entry.size != rec.rs) return false;
+  if (listed_time_unchanged(rec.rm, listed)) return true;
+  const int64_t listed_time = listed.entry.mtime;
+  return same_listed_time(*rec.rm + kDstShift, listed_time, listed.precision) ||
+         same_listed_time(*rec.rm - kDstShift, listed_time, listed.precision);
 }
 
 std::string_view classify(const LocalFile* local, const ListedEntry* remote, Rec* record) {

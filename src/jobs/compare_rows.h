@@ -40,8 +40,8 @@ inline constexpr std::string_view kUnreadableStatus = "unreadable";
 // The status of one file; at least one side is present. Without a record: "localOnly",
 // "remoteOnly", "probablySame" (equal sizes) or "different". With one: "remoteDeleted",
 // "localDeleted", or for both sides "same", "upload", "download" or "conflict", each side
-// judged only against its own baseline: sizes and local times exactly, the recorded server
-// time with listed_time_unchanged. When both sides exist and the record has no remote time
+// judged only against its own baseline: sizes and local times exactly, the server side with
+// remote_unchanged. When both sides exist and the record has no remote time
 // but the remote size matches it, the record takes the listing's time first.
 std::string_view classify(const LocalFile* local, const ListedEntry* remote, Rec* record);
 
@@ -49,6 +49,12 @@ std::string_view classify(const LocalFile* local, const ListedEntry* remote, Rec
 // the same at the listing's precision (same UTC day, same minute, or exact). A record that
 // agrees keeps its own, perhaps finer, time.
 bool listed_time_unchanged(const std::optional<int64_t>& rm, const ListedEntry& listed);
+
+// Whether the listed file is still the one `rec` recorded on the server: the recorded size,
+// and a listed time that listed_time_unchanged accepts or that lies exactly one hour from the
+// recorded one, either way, at the listing's precision (a server that lists local time,
+// across a change of daylight saving time). The record keeps its own time.
+bool remote_unchanged(const Rec& rec, const ListedEntry& listed);
 
 // Appends the row of `rel` to `rows`, classified against `history` (which the fill step of
 // `classify` may change).

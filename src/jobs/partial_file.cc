@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "core/file_write.h"
+#include "core/hex.h"
 #include "core/os_error.h"
+#include "core/random.h"
 
 namespace sk {
 
@@ -29,6 +31,18 @@ Result<UniqueFd> create_partial_file_at(int dir, const std::string& name) {
     if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return last_os_error();
   }
   return create_new_file_at(dir, name, 0666);
+}
+
+Result<std::string> download_partial_name(const std::string& name) {
+  if (name.size() > kMaxNameBytes) return os_error(ENAMETOOLONG);
+  const std::string suffix = kPartialSuffix;
+  if (name.size() + suffix.size() <= kMaxNameBytes) return name + suffix;
+  constexpr size_t kKeep = 200;  // with ".", ".", 16 digits and the suffix: 225 bytes
+  unsigned char random[8];
+  random_bytes(random, sizeof random);
+  std::string hidden = "." + name.substr(0, kKeep) + ".";
+  for (unsigned char byte : random) append_hex_byte(hidden, byte);
+  return hidden + suffix;
 }
 
 void reserve_ahead(DiskReservation& r, uint64_t written) {

@@ -20,6 +20,16 @@ Result<UniqueFd> create_partial_file(const std::string& path);
 // create_partial_file for the entry `name` of the folder `dir`.
 Result<UniqueFd> create_partial_file_at(int dir, const std::string& name);
 
+// The longest name a file system takes (bytes of one path piece).
+inline constexpr size_t kMaxNameBytes = 255;
+
+// The name of the partial file of a download to a file named `name`, in the same folder:
+// "{name}.twpart" when that fits kMaxNameBytes, else a short hidden name of its own
+// (".{first 200 bytes of name}.{16 random hex digits}.twpart"), so every target name that fits
+// has a partial name that fits too. Both end in ".twpart", which scans leave out. A `name`
+// longer than kMaxNameBytes fails with the system's "File name too long".
+Result<std::string> download_partial_name(const std::string& name);
+
 // Disk reserved for a file that is written from its start.
 struct DiskReservation {
   int fd = -1;            // not owned; the file being written

@@ -1,12 +1,16 @@
 #include "jobs/sync_apply.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "core/mutex.h"
+#include "core/slash_path.h"
 #include "ftp/site_walk.h"
 #include "jobs/common_parent.h"
 #include "jobs/job_queue.h"
+#include "sites/exclusion.h"
 
 namespace sk {
 namespace {
@@ -22,33 +26,47 @@ void queue_deletes_and_uploads(JobContext& job, const SyncRequest& request) {
   }
 }
 
-// Counts the requested downloads that lie below a folder the walk could not read as failed.
-void count_unreached(JobContext& job, const std::unordered_set<std::string>& wanted,
-                     const std::vector<WalkGap>& gaps) {
-  if (gaps.empty() || job.control->is_cancelled()) return;
-  const GapSet blind(gaps);
-  uint64_t unreached = 0;
-  for (const std::string& rel : wanted) unreached += blind.holds(rel) ? 1 : 0;
-  MutexLock hold(job.progress.lock);
-  job.progress.value.failed += unreached;
+// True when a piece of `rel` is one the site's rules exclude, so no walk delivers it.
+bool excluded_path(const std::string& rel, const std::vector<std::string>& patterns) {
+  for (std::string_view piece : slash_pieces(rel)) {
+    if (!piece.empty() && is_excluded(piece, patterns)) return true;
+  }
+  return false;
 }
 
-// One walk from the common parent of the downloads, queuing the requested files as found;
-// the folders it cannot read are named in the job's errors.
+// One walk from the common parent of the downloads, queuing the requested files as found; the
+// folders it cannot read are named in the job's errors, and the requested files below them
+// count as failed. A requested file the walk did not find elsewhere is gone since the
+// comparison listed it: it is queued all the same, so its transfer fails with the server's
+// reply and counts as a failed file.
 Status queue_downloads(JobContext& job, const std::vector<std::string>& downloads) {
   const std::unordered_set<std::string> wanted(downloads.begin(), downloads.end());
+  std::unordered_set<std::string> found;
   const std::string root = common_parent_dir(downloads);
   auto walked = scan_site_tree(
       *job.state.pools, *job.state.secrets, job.site, root,
       [&](const std::string& dir) { return set_scan_dir(job, dir); },
       [&](const std::string& rel, const FileEntry& entry) {
-        if (wanted.contains(rel))
-          enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
+        if (!wanted.contains(rel)) return;
+        found.insert(rel);
+        enqueue_task(job.progress, job.queue, download_task(rel, rel, entry));
       },
       &job.control->cancelled);
   if (!walked) return std::move(walked).take_error();
   report_walk_gaps(job, walked->gaps);
-  count_unreached(job, wanted, walked->gaps);
+  if (job.control->is_cancelled()) return {};
+  const GapSet blind(walked->gaps);
+  uint64_t unreached = 0;
+  for (const std::string& rel : downloads) {
+    if (found.contains(rel)) continue;
+    if (blind.holds(rel)) {
+      ++unreached;
+    } else if (!excluded_path(rel, job.site.exclude)) {
+      enqueue_task(job.progress, job.queue, download_task(rel, rel, std::nullopt));
+    }
+  }
+  MutexLock hold(job.progress.lock);
+  job.progress.value.failed += unreached;
   return {};
 }
 

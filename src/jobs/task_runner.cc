@@ -51,26 +51,34 @@ std::optional<uint64_t> expected_size(const JobTask& task) {
   return task.entry->size;
 }
 
-// The download's target beneath the site folder, with the folders on the way made.
+// The text of a local failure of a transfer at `path`: not the connection's, never retried.
+Error local_transfer_error(const std::string& text, const std::string& path) {
+  if (is_outside_site_error(text) || text == invalid_argument_text()) return fail(text);
+  return fail(ftp_error_text(local_failure(text, path)));
+}
+
+// The download's target beneath the site folder, with the folders on the way made; a
+// failure names the place that failed.
 Result<SiteItem> download_target(const Site& site, const std::string& rel) {
   if (auto exact = exact_local_join(site.localPath, rel); !exact)
     return std::move(exact).take_error();
   auto root = SiteRoot::open_or_create(site.localPath);
-  if (!root) return std::move(root).take_error();
-  if (auto made = make_dirs_beneath(*root, before_last_piece(trim_slashes(rel))); !made)
-    return std::move(made).take_error();
-  return find_site_item(*root, rel, LastLink::Keep);
+  if (!root) return local_transfer_error(root.error(), site.localPath);
+  const std::string folder = before_last_piece(trim_slashes(rel));
+  if (auto made = make_dirs_beneath(*root, folder); !made)
+    return local_transfer_error(made.error(), root->joined(folder));
+  auto item = find_site_item(*root, rel, LastLink::Keep);
+  if (!item) return local_transfer_error(item.error(), root->joined(rel));
+  return item;
 }
 
 Result<TaskDone> download(JobContext& job, const JobTask& task) {
+  // A target that cannot be had (a link on the way out of the site, a folder that cannot be
+  // made) fails at once; nothing is fetched for it.
   auto target = download_target(job.site, task.target);
-  // A link on the way out of the site fails at once; nothing is fetched for it.
-  if (!target &&
-      (is_outside_site_error(target.error()) || target.error() == invalid_argument_text()))
-    return std::move(target).take_error();
+  if (!target) return std::move(target).take_error();
   TaskDone done;
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
-    if (!target) return connection_error(target.error());
     auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
                              *job.control, expected_size(task));
     if (!got.ok()) return std::move(got).take_error();
@@ -138,17 +146,20 @@ bool touches_site_folder(Kind kind) {
 }  // namespace
 
 Result<TaskDone> upload_with_retry(JobContext& job, const JobTask& task) {
-  // A site file behind a link that leads out fails at once, without a connection.
-  if (auto first = open_source(job.site, task); !first && is_outside_site_error(first.error()))
-    return std::move(first).take_error();
+  const std::string source_path =
+      task.kind == Kind::Upload ? safe_local_join(job.site.localPath, task.source) : task.source;
+  // A file that cannot be opened (gone, or behind a link that leads out) fails at once,
+  // without a connection.
+  if (auto first = open_source(job.site, task); !first)
+    return local_transfer_error(first.error(), source_path);
   const std::string& remote_rel = task.target;
   TaskDone done;
   Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
     make_parents_once(job, conn, remote_rel);
     auto source = open_source(job.site, task);
-    if (!source) return connection_error(source.error());
+    if (!source) return local_failure(source.error(), source_path);
     auto sent = upload_open_file(conn, remote_path_of(conn, job.site, remote_rel), source->get(),
-                                 *job.control);
+                                 source_path, *job.control);
     if (!sent.ok()) return std::move(sent).take_error();
     done.stamp = sent->unchanged;
     return {};

@@ -20,18 +20,30 @@
 namespace sk {
 namespace {
 
-FtpError last_os_connection_error() {
-  return os_connection_error(errno);
+// A failure of the local file: the session it happened beside stays usable.
+FtpError last_local_error() {
+  return local_error(errno);
 }
 
 FtpStatus write_fully(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = retry_eintr([&] { return ::write(fd, bytes, size); });
-    if (n < 0) return last_os_connection_error();
+    if (n < 0) return last_local_error();
     bytes += n;
     size -= static_cast<size_t>(n);
   }
   return {};
+}
+
+// The outcome of a transfer whose data part ended with `body` and whose closing reply was
+// `closing`: the data part's failure, unless that was only local and the closing broke the
+// session, which must then not be used again.
+FtpStatus first_failure(FtpStatus body, FtpStatus closing) {
+  if (body.ok()) return closing;
+  if (body.error().kind == FtpError::Kind::Local && !closing.ok() &&
+      breaks_connection(closing.error()))
+    return closing;
+  return body;
 }
 
 // How many chunks a transfer moves through the file at once: a download gathers them before
@@ -78,15 +90,14 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
 FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int fd,
                           JobControl& control, std::optional<uint64_t> expected_size,
                           uint64_t& received) {
-  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_local_error();
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
   if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
   if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
   FtpStatus closing = finish_transfer(*conn.session, *data);
-  if (!body.ok()) return body;
-  return closing;
+  return first_failure(std::move(body), std::move(closing));
 }
 
 // Copies `fd` into the data connection until the file ends; the bytes sent. The file is read
@@ -97,7 +108,7 @@ FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
   for (;;) {
     if (control.is_cancelled()) return job_cancelled_error();
     ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
-    if (n < 0) return last_os_connection_error();
+    if (n < 0) return last_local_error();
     if (n == 0) return sent;
     for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
       if (at > 0 && control.is_cancelled()) return job_cancelled_error();
@@ -121,15 +132,41 @@ FtpError short_data(uint64_t received, uint64_t listed) {
 FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_path, int fd,
                                  JobControl& control) {
   struct stat before;
-  if (::fstat(fd, &before) != 0) return last_os_connection_error();
+  if (::fstat(fd, &before) != 0) return last_local_error();
   auto sent = send_from(conn, remote_path, fd, control);
   if (!sent.ok()) return std::move(sent).take_error();
   struct stat after;
-  if (::fstat(fd, &after) != 0) return last_os_connection_error();
+  if (::fstat(fd, &after) != 0) return last_local_error();
   SentFile result{*sent, std::nullopt};
   if (same_content_stamp(before, after) && *sent == uint64_t(after.st_size))
     result.unchanged = file_stamp_of(after);
   return result;
+}
+
+// download_file on a target whose folder is open.
+FtpResult<FileStamp> download_into(PooledConn& conn, const std::string& remote_path,
+                                   const SiteItem& target, JobControl& control,
+                                   std::optional<uint64_t> listed_size) {
+  const int dir = target.dir.get();
+  auto partial = download_partial_name(target.name);
+  if (!partial) return local_failure(partial.error(), target.path);
+  auto file = create_partial_file_at(dir, *partial);
+  if (!file) return local_failure(file.error(), target.path);
+  uint64_t count = 0;
+  FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
+  if (received.ok() && listed_size && count < *listed_size)
+    received = short_data(count, *listed_size);
+  if (!received.ok()) {
+    file->reset();
+    remove_leftover_at(dir, *partial);
+    return std::move(received).take_error();
+  }
+  // The name itself is replaced, a link there as the link: the data never goes through it.
+  if (::renameat(dir, partial->c_str(), dir, target.name.c_str()) != 0) return last_local_error();
+  struct stat st;
+  if (::fstat(file->get(), &st) != 0) return last_local_error();
+  if (int close_error = file->close_now(); close_error != 0) return local_error(close_error);
+  return file_stamp_of(st);
 }
 
 }  // namespace
@@ -146,13 +183,16 @@ FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
 
 FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
                               JobControl& control) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_connection_error();
+  if (::lseek(fd, 0, SEEK_SET) < 0) return last_local_error();
   if (control.is_cancelled()) return job_cancelled_error();
   auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
   if (!data.ok()) return std::move(data).take_error();
   auto sent = pump_up(*data, fd, control);
   FtpStatus closing = finish_transfer(*conn.session, *data);
-  if (!sent.ok()) return sent;
+  if (!sent.ok()) {
+    FtpStatus body = std::move(sent).take_error();
+    return first_failure(std::move(body), std::move(closing)).error();
+  }
   if (!closing.ok()) return std::move(closing).take_error();
   return sent;
 }
@@ -161,44 +201,28 @@ FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_p
                                    const SiteItem& target, JobControl& control,
                                    std::optional<uint64_t> listed_size) {
   if (control.is_cancelled()) return job_cancelled_error();
-  if (has_nul(target.name) || target.name.empty()) return os_connection_error(EINVAL);
-  const int dir = target.dir.get();
-  const std::string partial = target.name + kPartialSuffix;
-  auto file = create_partial_file_at(dir, partial);
-  if (!file) return connection_error(file.error());
-  uint64_t count = 0;
-  FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
-  if (received.ok() && listed_size && count < *listed_size)
-    received = short_data(count, *listed_size);
-  if (!received.ok()) {
-    file->reset();
-    remove_leftover_at(dir, partial);
-    return std::move(received).take_error();
-  }
-  // The name itself is replaced, a link there as the link: the data never goes through it.
-  if (::renameat(dir, partial.c_str(), dir, target.name.c_str()) != 0)
-    return last_os_connection_error();
-  struct stat st;
-  if (::fstat(file->get(), &st) != 0) return last_os_connection_error();
-  if (int close_error = file->close_now(); close_error != 0)
-    return os_connection_error(close_error);
-  return file_stamp_of(st);
+  if (has_nul(target.name) || target.name.empty()) return local_error(EINVAL, target.path);
+  auto got = download_into(conn, remote_path, target, control, listed_size);
+  if (!got.ok()) return with_local_path(std::move(got).take_error(), target.path);
+  return got;
 }
 
 FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control) {
-  if (has_nul(local_source)) return os_connection_error(EINVAL);
+  if (has_nul(local_source)) return local_error(EINVAL, local_source);
   auto opened = open_regular_file(local_source, O_RDONLY);
-  if (!opened) return connection_error(opened.error());
-  return upload_open_file(conn, remote_path, opened->get(), control);
+  if (!opened) return local_failure(opened.error(), local_source);
+  return upload_open_file(conn, remote_path, opened->get(), local_source, control);
 }
 
 FtpResult<SentFile> upload_open_file(PooledConn& conn, const std::string& remote_path, int fd,
-                                     JobControl& control) {
+                                     const std::string& local_source, JobControl& control) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return last_os_connection_error();
-  if (S_ISDIR(st.st_mode)) return os_connection_error(EISDIR);
-  return send_stamped(conn, remote_path, fd, control);
+  if (::fstat(fd, &st) != 0) return local_error(errno, local_source);
+  if (S_ISDIR(st.st_mode)) return local_error(EISDIR, local_source);
+  auto sent = send_stamped(conn, remote_path, fd, control);
+  if (!sent.ok()) return with_local_path(std::move(sent).take_error(), local_source);
+  return sent;
 }
 
 }  // namespace sk

@@ -2,8 +2,9 @@
 // a ".twpart" file renamed over the target) and STOR from one. Data moves in chunks of 8192
 // bytes; before each chunk the job's cancel flag is read and after it the byte count grows.
 // After a cancel no transfer command is sent: the flag is read again right before RETR and
-// STOR. A failure on the local file is a Connection error carrying the system's text, so the
-// retry rules treat it like a network failure. Job worker threads; blocks on network and disk.
+// STOR. A failure on the local file or folder is a Local error naming the local path with the
+// system's text: the connection stays sound, so it is neither retried nor dropped. Job worker
+// threads; blocks on network and disk.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,15 @@ FtpError job_cancelled_error();
 // Disk is reserved for a download at most this far ahead of the data that has arrived.
 inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 
-// Receives the file into "{name}.twpart" in the target's folder (found beneath the site folder
-// by the caller, who also made the folders on the way) and renames that over the name; the target's
-// stamp, taken from the file right after the rename. The partial file is always created new:
-// whatever a regular file or a link left at its name is removed first (a link as the link, never
-// followed), and anything else there fails the transfer. A failed or cancelled transfer deletes the
-// partial file and leaves the target untouched; a failed rename keeps the partial file. No time is
-// set. With `listed_size`, disk is reserved for the partial file in steps of kReserveStep ahead of
+// Receives the file into its partial file in the target's folder (found beneath the site
+// folder by the caller, who also made the folders on the way; download_partial_name:
+// "{name}.twpart", or a short hidden name for a long one) and renames that over the name; the
+// target's stamp, taken from the file right after the rename. The partial file is always
+// created new: whatever a regular file or a link left at its name is removed first (a link as
+// the link, never followed), and anything else there fails the transfer. A failed or cancelled
+// transfer deletes the partial file and leaves the target untouched; a failed rename keeps the
+// partial file. No time is set. With `listed_size`, disk is reserved for the partial file in
+// steps of kReserveStep ahead of
 // the data, never past that size, and data that ends before that many bytes is a failed
 // transfer (a server that closes the data early but still answers 226 would otherwise leave
 // a cut-off file).
@@ -54,8 +57,9 @@ struct SentFile {
 FtpResult<SentFile> upload_file(PooledConn& conn, const std::string& remote_path,
                                 const std::string& local_source, JobControl& control);
 // The same for a file the caller opened (a site file found beneath its folder).
+// `local_source` names the file in errors.
 FtpResult<SentFile> upload_open_file(PooledConn& conn, const std::string& remote_path, int fd,
-                                     JobControl& control);
+                                     const std::string& local_source, JobControl& control);
 
 // The same transfers on an open file, from its start (the file is emptied before a receive).
 FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,

@@ -1,6 +1,9 @@
 #include "jobs/transfer_jobs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -30,6 +33,12 @@ std::vector<std::string> upload_keys(JobContext& job, const std::vector<std::str
   return keys;
 }
 
+// True when nothing at all (not even a dangling link) is at `path`.
+bool names_nothing(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // One rel: the file it names, or every file of the folder it names, queued as found; the
 // folders of the walk that cannot be read are named in the job's errors.
 Status queue_remote_item(JobContext& job, const std::string& rel) {
@@ -42,9 +51,15 @@ Status queue_remote_item(JobContext& job, const std::string& rel) {
     return FtpStatus();
   });
   if (!looked) return looked;
+  const std::string path = trim_slashes(rel);
   if (found && !found->isDir) {
-    const std::string path = trim_slashes(rel);
     enqueue_task(job.progress, job.queue, download_task(path, path, *found));
+    return {};
+  }
+  // Gone since it was listed: its transfer fails with the server's reply and counts as a
+  // failed file of the job.
+  if (!found && !path.empty()) {
+    enqueue_task(job.progress, job.queue, download_task(path, path, std::nullopt));
     return {};
   }
   auto walked = scan_site_tree(
@@ -63,6 +78,13 @@ Status queue_remote_item(JobContext& job, const std::string& rel) {
 
 ScanStep upload_scan_step(std::vector<std::string> rels) {
   return [rels = std::move(rels)](JobContext& job) -> Status {
+    // A named item that is gone since it was listed still becomes a task, so the job counts
+    // it as failed with the system's text instead of ending done without it.
+    for (const std::string& rel : rels) {
+      const std::string path = trim_slashes(rel);
+      if (!path.empty() && names_nothing(safe_local_join(job.site.localPath, path)))
+        enqueue_task(job.progress, job.queue, upload_task(path, path));
+    }
     for (std::string& key : upload_keys(job, rels)) {
       std::string remote = key;
       enqueue_task(job.progress, job.queue, upload_task(std::move(key), std::move(remote)));

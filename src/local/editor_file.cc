@@ -19,6 +19,33 @@
 namespace sk {
 namespace {
 
+// Makes room for `size` bytes in the open file before any of its old content is cut: a full
+// disk then fails here and leaves the file as it was. Where the file system cannot reserve,
+// the part beyond the old end is written first, which claims the same room; a failure there
+// cuts the file back to its old length.
+Status reserve_in_place(int fd, const std::string& content, off_t old_size) {
+  const off_t size = static_cast<off_t>(content.size());
+  if (size <= old_size) return {};
+  if (retry_eintr([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }) == 0) return {};
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return last_os_error();
+  if (::lseek(fd, old_size, SEEK_SET) < 0) return last_os_error();
+  Status st = write_all(fd, std::string_view(content).substr(static_cast<size_t>(old_size)));
+  if (!st.ok()) (void)::ftruncate(fd, old_size);
+  return st;
+}
+
+// Rewrites the open file's own inode from its start: room for the new text first, then the
+// text, then the length cut to it.
+Status rewrite_in_place(int fd, const std::string& content) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return last_os_error();
+  if (auto reserved = reserve_in_place(fd, content, st.st_size); !reserved) return reserved;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return last_os_error();
+  if (auto wrote = write_all(fd, content); !wrote) return wrote;
+  if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return last_os_error();
+  return {};
+}
+
 // Refusal of a checked write whose file changed; never reaches the page as a text.
 constexpr const char* kChangedMeanwhile = "changed on disk";
 
@@ -38,11 +65,12 @@ bool stamp_moved(StillExpected expected, const SiteItem& item) {
   return expected && item_stamp(item) != *expected;
 }
 
+// The file opened without cutting it (O_TRUNC would cut it before the room is known).
 Status write_in_place(const SiteItem& item, const std::string& content, StillExpected expected) {
   if (stamp_moved(expected, item)) return fail(kChangedMeanwhile);
-  auto fd = open_regular_at(item.dir.get(), item.name, O_WRONLY | O_CREAT | O_TRUNC);
+  auto fd = open_regular_at(item.dir.get(), item.name, O_WRONLY | O_CREAT);
   if (!fd) return std::move(fd).take_error();
-  if (auto st = write_all(fd->get(), content); !st) return st;
+  if (auto st = rewrite_in_place(fd->get(), content); !st) return st;
   if (::close(fd->release()) != 0) return last_os_error();
   return {};
 }

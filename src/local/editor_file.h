@@ -25,7 +25,8 @@ Result<std::string> read_text_file(const std::string& base, const std::string& r
 // renamed over it, so a failed write never leaves a cut-off file and two saves never share
 // a temporary file; the file keeps its mode, and a link is written through to its target.
 // Where that cannot work (the folder is not writable, or the file has further hard links)
-// the file is rewritten in place. A named pipe, socket or device is refused with "Keine
+// the file is rewritten in place, once room for the new text is reserved, so a full disk fails
+// with the system's text and leaves the old content whole. A named pipe, socket or device is refused with "Keine
 // reguläre Datei" and left as it is. Errors are otherwise the system's text.
 Status write_text_file(const std::string& base, const std::string& rel, const std::string& content);
 

@@ -13,16 +13,24 @@ namespace {
 // How often a change looks again when the record changed while it was verifying.
 constexpr int kRecordAttempts = 3;
 
+// Refuses a first record when one exists, or when the keyring cannot tell.
+Status require_no_master(CredentialStore& store) {
+  auto record = load_master(store);
+  if (!record) return std::move(record).take_error();
+  if (*record) return fail(kMasterAlreadySet);
+  return {};
+}
+
 }  // namespace
 
 Status setup_master(MasterState& master, CredentialStore& store, const std::string& password,
                     const std::string& email) {
-  if (load_master(store)) return fail(kMasterAlreadySet);
+  if (auto st = require_no_master(store); !st) return st;
   if (auto st = validate_master_input(password, email); !st) return st;
   auto hash = hash_secret(password);  // no lock held: the status command must answer meanwhile
   if (!hash) return std::move(hash).take_error();
   MutexLock hold(master.lock);
-  if (load_master(store)) return fail(kMasterAlreadySet);  // set up meanwhile
+  if (auto st = require_no_master(store); !st) return st;  // set up meanwhile
   Stored record{std::string(), trim_white_space(email), std::nullopt};
   return store_new_hash(master, store, record, std::move(*hash));
 }
@@ -30,8 +38,8 @@ Status setup_master(MasterState& master, CredentialStore& store, const std::stri
 Status unlock_master(MasterState& master, CredentialStore& store, const std::string& password) {
   // Unlocking writes nothing: a record changed while the password is verified needs no second
   // look, since every change opens the window itself.
-  auto record = load_master(store);
-  if (!record) return fail(kNoMaster);
+  auto record = require_master(store, kNoMaster);
+  if (!record) return std::move(record).take_error();
   if (!verify_secret(password, record->hash)) return fail(kWrongMaster);
   MutexLock hold(master.lock);
   open_unlock_window(master);
@@ -52,8 +60,8 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
   for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
     // Verify and hash with no lock held; then change the record under the lock, provided its
     // password is still the one `current` was verified against.
-    auto seen = load_master(store);
-    if (!seen) return fail(kNoMaster);
+    auto seen = require_master(store, kNoMaster);
+    if (!seen) return std::move(seen).take_error();
     if (!verify_secret(current, seen->hash)) return fail(kWrongMaster);
     if (auto st = validate_master_input(password_in_force, changed_email(email, *seen)); !st)
       return st;
@@ -64,8 +72,8 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
       hash = std::move(*made);
     }
     MutexLock hold(master.lock);
-    auto record = load_master(store);
-    if (!record) return fail(kNoMaster);
+    auto record = require_master(store, kNoMaster);
+    if (!record) return std::move(record).take_error();
     if (record->hash != seen->hash) continue;  // changed meanwhile: verify against the new one
     std::string new_email = changed_email(email, *record);
     if (auto st = validate_master_input(password_in_force, new_email); !st) return st;
@@ -75,13 +83,23 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
   return fail(kWrongMaster);
 }
 
-MasterStatus read_master_status(MasterState& master, CredentialStore& store) {
+Result<MasterStatus> read_master_status(MasterState& master, CredentialStore& store) {
   MutexLock hold(master.lock);
   MasterStatus status;
   auto record = load_master(store);
-  status.configured = record.has_value();
+  if (record) {
+    master.seen_configured = record->has_value();
+  } else if (record.error() == kKeyringLockedText) {
+    master.seen_configured = true;  // the record is there, only its content is locked away
+  }
+  // An unreadable keyring leaves what was last known: a record does not vanish with its store.
+  // With nothing known yet, the status cannot be told, and "not configured" would invite a
+  // second setup.
+  if (!master.seen_configured) return std::move(record).take_error();
+  status.configured = *master.seen_configured;
   status.unlocked = window_open(master);
-  if (record) status.email = status.unlocked ? record->email : mask_email(record->email);
+  if (record && *record)
+    status.email = status.unlocked ? (*record)->email : mask_email((*record)->email);
   return status;
 }
 

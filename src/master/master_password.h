@@ -44,7 +44,9 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
                      const std::optional<std::string>& email);
 
 // Whether a record exists and the window is open (an ended window is cleared, an open one is
-// not extended), with the address to show.
-MasterStatus read_master_status(MasterState& master, CredentialStore& store);
+// not extended), with the address to show. A record in a locked keyring exists (no address is
+// shown); while the keyring cannot be reached, the status keeps what it last saw, and before
+// anything was seen it fails with the keyring's text.
+Result<MasterStatus> read_master_status(MasterState& master, CredentialStore& store);
 
 }  // namespace sk

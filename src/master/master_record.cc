@@ -72,17 +72,25 @@ std::string stored_json(const Stored& record) {
   return w.take();
 }
 
-std::optional<Stored> load_master(CredentialStore& store) {
-  auto text = read_password(store, kMasterKey);
-  if (!text) return std::nullopt;
-  auto record = read_stored(*text);
-  wipe_secret(*text);
+Result<std::optional<Stored>> load_master(CredentialStore& store) {
+  auto text = read_secret(store, kMasterKey);
+  if (!text) return std::move(text).take_error();
+  if (!*text) return std::optional<Stored>();
+  auto record = read_stored(**text);
+  wipe_secret(**text);
   if (!record) {
     // The reader's text may quote a value of the record (the hash), so it stays out.
     debug_log("master password record in the keyring not read: it is malformed");
-    return std::nullopt;
+    return std::optional<Stored>();
   }
-  return std::move(*record);
+  return std::optional<Stored>(std::move(*record));
+}
+
+Result<Stored> require_master(CredentialStore& store, const char* missing) {
+  auto record = load_master(store);
+  if (!record) return std::move(record).take_error();
+  if (!*record) return fail(missing);
+  return std::move(**record);
 }
 
 Status save_stored(CredentialStore& store, const Stored& record) {

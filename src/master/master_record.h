@@ -39,9 +39,13 @@ Result<Stored> read_stored(std::string_view text);
 // "tries":..}}.
 std::string stored_json(const Stored& record);
 
-// The record in the store, or none when the entry is missing, unreadable or does not parse.
-// The master password is configured exactly when this finds a record.
-std::optional<Stored> load_master(CredentialStore& store);
+// The record in the store, or none when the entry is missing or does not parse; the keyring's
+// error (read_secret) when the store cannot be read, which says nothing about whether a record
+// exists. The master password is configured exactly when this finds a record.
+Result<std::optional<Stored>> load_master(CredentialStore& store);
+
+// load_master for a command that needs the record: none fails with `missing`.
+Result<Stored> require_master(CredentialStore& store, const char* missing);
 
 // Replaces the entry with `record`. The error is that of store_password.
 Status save_stored(CredentialStore& store, const Stored& record);

@@ -4,6 +4,7 @@ namespace sk {
 
 void open_unlock_window(MasterState& master) {
   master.unlocked_until = master.now() + kUnlockWindow;
+  master.seen_configured = true;  // only a record that exists can open the window
 }
 
 bool window_open(MasterState& master) {

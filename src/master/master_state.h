@@ -28,11 +28,15 @@ struct MasterState {
 
   Mutex lock;  // not re-entrant
   std::optional<std::chrono::steady_clock::time_point> unlocked_until SK_GUARDED_BY(lock);
+  // Whether the last look at the keyring that could tell found a master record (a locked one
+  // counts); none before the first. The status answers it while the keyring cannot be read.
+  std::optional<bool> seen_configured SK_GUARDED_BY(lock);
   // The monotonic clock; tests put a clock of their own here before any command runs.
   Clock now = [] { return std::chrono::steady_clock::now(); };
 };
 
-// Opens the window for kUnlockWindow from now, whatever it was before.
+// Opens the window for kUnlockWindow from now, whatever it was before (a record exists, so
+// seen_configured becomes true).
 void open_unlock_window(MasterState& master) SK_REQUIRES(master.lock);
 
 // True while the window is open. A window whose end has come is cleared. Never extends it.

@@ -75,8 +75,8 @@ Result<std::string> mail_new_code(const ServiceSettings& service, const std::str
 // meanwhile survives.
 Status store_pending(MasterState& master, CredentialStore& store, Reset reset) {
   MutexLock hold(master.lock);
-  auto record = load_master(store);
-  if (!record) return fail(kNoMaster);
+  auto record = require_master(store, kNoMaster);
+  if (!record) return std::move(record).take_error();
   record->reset = std::move(reset);
   return save_stored(store, *record);
 }
@@ -98,8 +98,8 @@ Result<std::string> send_reset_code(MasterState& master, CredentialStore& store,
                                     const std::string& lang, const ServiceSettings& service,
                                     const WallClock& now) {
   if (service.base_url.empty() || service.reset_token.empty()) return fail(kResetUnavailable);
-  auto record = load_master(store);
-  if (!record) return fail(kNoMaster);
+  auto record = require_master(store, kNoMaster);
+  if (!record) return std::move(record).take_error();
   auto hash = mail_new_code(service, record->email, lang);
   if (!hash) return std::move(hash).take_error();
   Reset reset{std::move(*hash), now() + kResetValidSeconds, 0};
@@ -114,8 +114,8 @@ Status reset_with_code(MasterState& master, CredentialStore& store, const std::s
     // The code is verified and the new password hashed with no lock held. Under the lock the
     // record is read again: the tries are counted on the reset as it is then, and a reset
     // other than the one verified against (a new code, or none) means a second look.
-    auto seen = load_master(store);
-    if (!seen) return fail(kNoMaster);
+    auto seen = require_master(store, kNoMaster);
+    if (!seen) return std::move(seen).take_error();
     if (!seen->reset) return fail(kNoResetPending);
     const Reset reset = *seen->reset;
     const bool spent = now() > reset.expires || reset.tries >= kResetMaxTries;
@@ -128,8 +128,8 @@ Status reset_with_code(MasterState& master, CredentialStore& store, const std::s
       hash = std::move(*made);
     }
     MutexLock hold(master.lock);
-    auto record = load_master(store);
-    if (!record) return fail(kNoMaster);
+    auto record = require_master(store, kNoMaster);
+    if (!record) return std::move(record).take_error();
     if (!record->reset || record->reset->hash != reset.hash ||
         record->reset->expires != reset.expires)
       continue;

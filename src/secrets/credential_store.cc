@@ -79,19 +79,31 @@ Result<CredentialEntry> open_credential(const std::string& key) {
   return entry;
 }
 
-std::optional<std::string> read_password(CredentialStore& store, const std::string& key) {
-  if (!open_credential(key).ok()) return std::nullopt;
+Result<std::optional<std::string>> read_secret(CredentialStore& store, const std::string& key) {
+  if (!open_credential(key).ok()) return std::optional<std::string>();
   SecretLookup found = store.read(key);
-  std::optional<std::string> secret;
+  Result<std::optional<std::string>> out{std::optional<std::string>()};
   if (found.kind == SecretLookup::Kind::Found && is_clean_text(found.secret)) {
-    secret.emplace(std::move(found.secret));
-  } else if (found.kind == SecretLookup::Kind::Unavailable) {
-    debug_log([&] { return "keyring entry " + key + " not read: " + found.error; });
+    out = std::optional<std::string>(std::move(found.secret));
   } else if (found.kind == SecretLookup::Kind::Found) {
-    debug_log([&] { return "keyring entry " + key + " not read: it holds no clean text"; });
+    out = fail(store_failure_text("the stored secret is not UTF-8 text"));
+  } else if (found.kind == SecretLookup::Kind::Locked) {
+    out = fail(kKeyringLockedText);
+  } else if (found.kind == SecretLookup::Kind::Unavailable) {
+    const std::string unreachable = unreachable_store_text("");
+    out = found.error.starts_with(unreachable)
+              ? fail(kKeyringUnreachablePrefix + found.error.substr(unreachable.size()))
+              : fail(found.error);
   }
   wipe_secret(found.secret);  // a short text is copied by the move, not taken
-  return secret;
+  return out;
+}
+
+std::optional<std::string> read_password(CredentialStore& store, const std::string& key) {
+  auto secret = read_secret(store, key);
+  if (secret.ok()) return std::move(secret).value();
+  debug_log([&] { return "keyring entry " + key + " not read: " + secret.error(); });
+  return std::nullopt;
 }
 
 Status store_password(CredentialStore& store, const std::string& key, const std::string& secret) {

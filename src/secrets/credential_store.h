@@ -16,15 +16,19 @@ namespace sk {
 
 inline constexpr const char* kCredentialService = "tw-stagekeeper";
 
-// What a read found. `Missing` (no such entry) and `Unavailable` (the store could not be
-// reached or refused, or the entry holds something that is not UTF-8 text without NUL) are
-// told apart, although the callers of read_password fold both.
+// What a read found: the secret, no such entry (`Missing`), an entry in a locked collection
+// that stayed locked (`Locked`), or `Unavailable` (the store could not be reached or refused,
+// or the entry holds something that is not UTF-8 text without NUL).
 struct SecretLookup {
-  enum class Kind { Found, Missing, Unavailable };
+  enum class Kind { Found, Missing, Unavailable, Locked };
   Kind kind = Kind::Missing;
   std::string secret;  // when Found
   std::string error;   // when Unavailable: unreachable_store_text or store_failure_text
 };
+
+// The texts of a keyring that cannot be read where a secret is needed.
+inline constexpr const char* kKeyringLockedText = "Schlüsselbund gesperrt";
+inline constexpr const char* kKeyringUnreachablePrefix = "Schlüsselbund nicht erreichbar: ";
 
 class CredentialStore {
  public:
@@ -67,10 +71,16 @@ std::shared_ptr<CredentialStore> make_secret_service_store();
 // switches that make it fail like an unreachable or refusing store.
 std::shared_ptr<CredentialStore> make_memory_store();
 
-// The secret under `key`, or none on every failure (limits, missing entry, store unreachable,
-// an undecodable secret). Nothing is reported to the caller; an unreachable store and an
-// undecodable secret leave a line in the diagnostic log (never the secret). The caller owns the
-// returned copy and should wipe it (wipe_secret) when done.
+// The secret under `key`; none when no entry exists (or the key cannot name one); or, when the
+// keyring cannot be read, the error: kKeyringLockedText for a locked collection,
+// "Schlüsselbund nicht erreichbar: {}" with the store's message when it cannot be reached, or
+// the store's failure text (an undecodable secret, a refusal). A caller that needed the secret
+// answers that error and never goes on as if there were none. The caller owns the returned
+// copy and should wipe it (wipe_secret) when done.
+Result<std::optional<std::string>> read_secret(CredentialStore& store, const std::string& key);
+
+// read_secret with every failure folded into none, each leaving a line in the diagnostic log
+// (never the secret): only for callers to whom an unreadable secret means the same as none.
 std::optional<std::string> read_password(CredentialStore& store, const std::string& key);
 
 // Stores `secret` under `key`. Fails with the limit text for an over-long key, or with

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/glib_ptr.h"
+#include "core/mutex.h"
 #include "core/os_error.h"
 #include "core/unicode.h"
 #include "secrets/credential_store.h"
@@ -47,7 +48,7 @@ const SecretSchema* credential_schema() {
 bool is_unreachable(const GError& error) {
   if (error.domain == G_IO_ERROR) return true;  // no session bus, connection closed, cancelled
   if (error.domain == SECRET_ERROR) {
-    return error.code == SECRET_ERROR_IS_LOCKED || error.code == SECRET_ERROR_NO_SUCH_OBJECT;
+    return error.code == SECRET_ERROR_NO_SUCH_OBJECT;
   }
   if (error.domain != G_DBUS_ERROR) return false;
   switch (error.code) {
@@ -68,17 +69,51 @@ bool is_unreachable(const GError& error) {
 // "GDBus.Error:name: " prefix of remote errors.
 std::string error_text(GError* error) {
   if (error == nullptr) return store_failure_text(gerror_message(error));
+  if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
+    return kKeyringLockedText;
   g_dbus_error_strip_remote_error(error);
   return is_unreachable(*error) ? unreachable_store_text(error->message)
                                 : store_failure_text(error->message);
 }
 
-// The shared connection to the service, with a session for transferring secrets.
-ServicePtr connect(GErrorPtr& error) {
+// A connection of our own to the service, with a session for transferring secrets. Not
+// libsecret's shared one, which would stay bound to a service that has gone away.
+ServicePtr open_service(GErrorPtr& error) {
   GError* raw = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
+  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                    SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
   error.reset(raw);
   return ServicePtr(service);
+}
+
+struct ListFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemsPtr = std::unique_ptr<GList, ListFree>;
+
+// What the items found for one key hold: the first one's secret that could be unlocked, else
+// Locked when one stayed locked.
+SecretLookup lookup_of(GList* items) {
+  bool locked = false;
+  for (GList* at = items; at != nullptr; at = at->next) {
+    SecretItem* item = SECRET_ITEM(at->data);
+    if (secret_item_get_locked(item)) {
+      locked = true;
+      continue;
+    }
+    ValuePtr value(secret_item_get_secret(item));
+    if (!value) continue;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    // g_utf8_validate with a length refuses NUL bytes as well as malformed sequences.
+    if (length > 0 && !g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
+      return {SecretLookup::Kind::Unavailable, "",
+              store_failure_text("the stored secret is not UTF-8 text")};
+    }
+    return {SecretLookup::Kind::Found, std::string(bytes, length), ""};
+  }
+  if (locked) return {SecretLookup::Kind::Locked, "", ""};
+  return {SecretLookup::Kind::Missing, "", ""};
 }
 
 // The attributes that find the entry of `key`. The table borrows the texts.
@@ -95,6 +130,10 @@ bool is_bus_text(const std::string& text) {
   return !has_nul(text) && is_valid_utf8(text);
 }
 
+// Keeps one connection to the service for all calls and drops it after any failed call, so
+// the next call connects anew: a service that went away and came back (a restarted keyring
+// daemon) serves again without a restart of ours. The lock guards only the handle; no call
+// to the service runs under it.
 class SecretServiceStore final : public CredentialStore {
  public:
   SecretServiceStore() = default;
@@ -104,35 +143,61 @@ class SecretServiceStore final : public CredentialStore {
   SecretLookup read(const std::string& key) override;
   Status write(const std::string& key, const std::string& secret) override;
   Status remove(const std::string& key) override;
+
+ private:
+  // The kept connection (a reference of the caller's own), or a new one that is then kept.
+  ServicePtr service(GErrorPtr& error);
+  // Drops the kept connection when it is still `used`, after a call on it failed.
+  void forget(SecretService* used);
+
+  Mutex lock_;
+  ServicePtr service_ SK_GUARDED_BY(lock_);
 };
+
+ServicePtr SecretServiceStore::service(GErrorPtr& error) {
+  {
+    MutexLock hold(lock_);
+    if (service_) return ServicePtr(SECRET_SERVICE(g_object_ref(service_.get())));
+  }
+  ServicePtr fresh = open_service(error);
+  if (!fresh) return fresh;
+  MutexLock hold(lock_);
+  if (!service_) service_.reset(SECRET_SERVICE(g_object_ref(fresh.get())));
+  return fresh;
+}
+
+void SecretServiceStore::forget(SecretService* used) {
+  ServicePtr dropped;  // released after the lock
+  MutexLock hold(lock_);
+  if (service_.get() == used) dropped = std::move(service_);
+}
 
 SecretLookup SecretServiceStore::read(const std::string& key) {
   if (!is_bus_text(key)) return {SecretLookup::Kind::Missing, "", ""};
   GErrorPtr error;
-  ServicePtr service = connect(error);
+  ServicePtr service = this->service(error);
   if (!service) return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
   AttributesPtr attributes = lookup_attributes(key);
   GError* raw = nullptr;
-  ValuePtr value(secret_service_lookup_sync(service.get(), credential_schema(), attributes.get(),
-                                            nullptr, &raw));
+  // A locked collection is asked to unlock (the desktop may prompt); one that stays locked
+  // leaves its items locked, which is not the same as none.
+  ItemsPtr items(secret_service_search_sync(
+      service.get(), credential_schema(), attributes.get(),
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                     SECRET_SEARCH_LOAD_SECRETS),
+      nullptr, &raw));
   error.reset(raw);
-  if (error) return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
-  if (!value) return {SecretLookup::Kind::Missing, "", ""};
-
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value.get(), &length);
-  // g_utf8_validate with a length refuses NUL bytes as well as malformed sequences.
-  if (length > 0 && !g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
-    return {SecretLookup::Kind::Unavailable, "",
-            store_failure_text("the stored secret is not UTF-8 text")};
+  if (error) {
+    forget(service.get());
+    return {SecretLookup::Kind::Unavailable, "", error_text(error.get())};
   }
-  return {SecretLookup::Kind::Found, std::string(bytes, length), ""};
+  return lookup_of(items.get());
 }
 
 Status SecretServiceStore::write(const std::string& key, const std::string& secret) {
   if (!is_bus_text(key) || !is_bus_text(secret)) return fail(invalid_argument_text());
   GErrorPtr error;
-  ServicePtr service = connect(error);
+  ServicePtr service = this->service(error);
   if (!service) return fail(error_text(error.get()));
 
   const std::string target = credential_target(key);
@@ -148,21 +213,27 @@ Status SecretServiceStore::write(const std::string& key, const std::string& secr
                                               SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
                                               nullptr, &raw);
   error.reset(raw);
-  if (!stored) return fail(error_text(error.get()));
+  if (!stored) {
+    forget(service.get());
+    return fail(error_text(error.get()));
+  }
   return {};
 }
 
 Status SecretServiceStore::remove(const std::string& key) {
   if (!is_bus_text(key)) return {};  // no such entry can exist
   GErrorPtr error;
-  ServicePtr service = connect(error);
+  ServicePtr service = this->service(error);
   if (!service) return fail(error_text(error.get()));
   AttributesPtr attributes = lookup_attributes(key);
   GError* raw = nullptr;
   // FALSE without an error means nothing matched, which is no failure.
   secret_service_clear_sync(service.get(), credential_schema(), attributes.get(), nullptr, &raw);
   error.reset(raw);
-  if (error) return fail(error_text(error.get()));
+  if (error) {
+    forget(service.get());
+    return fail(error_text(error.get()));
+  }
   return {};
 }
 

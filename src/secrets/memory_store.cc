@@ -29,12 +29,14 @@ class MemoryStore final : public CredentialStore {
     MutexLock guard(lock_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return {SecretLookup::Kind::Missing, "", ""};
+    if (control_->locked) return {SecretLookup::Kind::Locked, "", ""};
     return {SecretLookup::Kind::Found, it->second, ""};
   }
 
   Status write(const std::string& key, const std::string& secret) override {
     ++control_->calls;
     if (control_->unreachable) return fail(unreachable_store_text(kMemoryStoreUnreachableDetail));
+    if (control_->locked) return fail(kKeyringLockedText);
     if (control_->fail_writes) return fail(store_failure_text(kMemoryStoreWriteFailureDetail));
     MutexLock guard(lock_);
     std::string& slot = entries_[key];

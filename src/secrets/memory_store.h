@@ -20,6 +20,9 @@ struct MemoryStoreControl {
   // Every call fails as when no Secret Service answers: reads are Unavailable, writes and
   // removes fail with unreachable_store_text(kMemoryStoreUnreachableDetail).
   std::atomic<bool> unreachable{false};
+  // The collection is locked: a read of an existing entry is Locked (a missing one stays
+  // Missing), writes fail with kKeyringLockedText.
+  std::atomic<bool> locked{false};
   // Writes fail with store_failure_text(kMemoryStoreWriteFailureDetail); reads and removes
   // work.
   std::atomic<bool> fail_writes{false};

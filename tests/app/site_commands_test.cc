@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "core/json_reader.h"
 #include "core/mutex.h"
 #include "fixtures/command_harness.h"
+#include "fixtures/small_tmpfs.h"
 #include "fixtures/temp_dir.h"
 #include "secrets/credential_store.h"
 #include "secrets/memory_store.h"
@@ -266,13 +268,44 @@ TEST_F(SiteCommands, LoginDeleteOfAnUnknownLoginAnswersTheSiteUnchanged) {
   EXPECT_EQ(err("login_delete", R"({"siteId":"ghost","loginId":"l1"})"), "Site nicht gefunden");
 }
 
-TEST_F(SiteCommands, FailedSaveKeepsTheChangeInMemory) {
-  // A file where the data folder should be makes every save fail with the system's text.
-  h.state().data_dir = h.data_dir() / "blocked";
-  std::ofstream(h.state().data_dir) << "x";
-  std::string e = err("site_save", R"({"site":{"id":"s1","name":"A"}})");
-  EXPECT_NE(e.find("(os error"), std::string::npos) << e;
-  EXPECT_EQ(ok("sites_list", "{}").size(), 1u);
+// The list is written before it replaces the one in memory: a write that fails (a full disk,
+// a data folder that cannot be made) leaves every command's list exactly as it was, and a
+// deleted site keeps its password.
+TEST_F(SiteCommands, AFailedWriteOfTheListLeavesTheListAsItWas) {
+  test::SmallTmpfs disk;
+  SK_REQUIRE_SMALL_TMPFS(disk);
+  const std::string a = R"({"id":"s1","name":"A"})";
+  struct Cause {
+    const char* what;
+    std::function<void()> apply;
+    const char* error;
+  };
+  const Cause causes[] = {
+      {"full disk",
+       [&] {
+         h.state().data_dir = disk.path();
+         save(a, "pw");
+         ASSERT_TRUE(disk.fill());
+       },
+       "No space left on device (os error 28)"},
+      {"a file where the data folder should be",
+       [&] {
+         h.state().data_dir = h.data_dir() / "blocked";
+         std::ofstream(h.state().data_dir) << "x";
+       },
+       "File exists (os error 17)"},
+  };
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE(cause.what);
+    cause.apply();
+    const nlohmann::json before = ok("sites_list", "{}");
+    EXPECT_EQ(err("site_save", R"({"site":{"id":"s2","name":"B"}})"), cause.error);
+    EXPECT_EQ(err("site_save", R"({"site":{"id":"s1","name":"renamed"}})"), cause.error);
+    EXPECT_EQ(err("site_delete", R"({"id":"s1"})"), cause.error);
+    EXPECT_EQ(err("site_set_group", R"({"ids":["s1"],"group":"G"})"), cause.error);
+    EXPECT_EQ(ok("sites_list", "{}"), before);
+  }
+  EXPECT_EQ(secret("s1"), "pw");
 }
 
 TEST_F(SiteCommands, UnreadableSitesFileIsSetAsideBeforeTheFirstSave) {

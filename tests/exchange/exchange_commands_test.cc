@@ -450,6 +450,41 @@ TEST_F(ExchangeCommands, FolderImportAddsPlainSubfoldersOnce) {
   EXPECT_FALSE(sites_file_written());
 }
 
+// An export needs the passwords it carries: a keyring that cannot be read fails it in the
+// keyring's words, and no file is written that would lose them on its import.
+TEST_F(ExchangeCommands, AnUnreadableKeyringFailsTheExportAndWritesNoFile) {
+  add(named("a-1", "alpha"));
+  ASSERT_TRUE(store_password(*h.state().secrets, "a-1", "ftp-a").ok());
+  unlock();
+  const auto file = h.data_dir() / "out.twsites";
+  const nlohmann::json args = {
+      {"ids", {"a-1"}}, {"path", file.string()}, {"password", "export-pw"}};
+  control->locked = true;
+  EXPECT_EQ(err("export_sites", args), "Schlüsselbund gesperrt");
+  control->locked = false;
+  control->unreachable = true;
+  EXPECT_EQ(err("export_sites", args),
+            std::string(kKeyringUnreachablePrefix) + std::string(kMemoryStoreUnreachableDetail));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The imports write the list before it replaces the one in memory: a failed write leaves the
+// list as it was.
+TEST_F(ExchangeCommands, AnImportWhoseListCannotBeWrittenLeavesTheListAsItWas) {
+  add(named("s-1", "Site"));
+  const auto root = h.data_dir() / "web";
+  std::filesystem::create_directories(root / "shop");
+  h.state().data_dir = h.data_dir() / "blocked";
+  std::ofstream(h.state().data_dir) << "x";  // a file where the data folder should be
+  EXPECT_EQ(err("import_folders", {{"root", root.string()}}), "File exists (os error 17)");
+  auto import = import_entries(R"({"site":{"id":"n-1","name":"new"},"loginPasswords":{}})");
+  ASSERT_FALSE(import.ok());
+  EXPECT_EQ(import.error(), "File exists (os error 17)");
+  auto list = sites();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, "s-1");
+}
+
 TEST_F(ExchangeCommands, DreamweaverImportReadsTheWinePrefixAndCompletesKnownSites) {
   test::TempDir prefix;
   std::filesystem::create_directories(prefix.path() / "dosdevices");

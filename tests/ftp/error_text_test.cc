@@ -24,6 +24,13 @@ TEST(FtpErrorText, EachKindHasItsText) {
       {malformed_reply(), "Response contains an invalid syntax"},
       {invalid_address("bad port"), "Invalid address: bad port"},
       {data_connection_open(), "Data connection is already open"},
+      {local_error(ENOSPC, "/site/a.bin"),
+       "Lokaler Dateifehler: /site/a.bin: No space left on device (os error 28)"},
+      {local_error(ENAMETOOLONG), "Lokaler Dateifehler: File name too long (os error 36)"},
+      {with_local_path(local_error(EACCES), "/site/b"),
+       "Lokaler Dateifehler: /site/b: Permission denied (os error 13)"},
+      {with_local_path(local_error(EACCES, "/site/c"), "/site/b"),
+       "Lokaler Dateifehler: /site/c: Permission denied (os error 13)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ftp_error_text(c.error), c.text);
 }
@@ -31,6 +38,7 @@ TEST(FtpErrorText, EachKindHasItsText) {
 TEST(FtpErrorText, OnlySoundRefusalsKeepTheSession) {
   EXPECT_FALSE(breaks_connection(unexpected_reply(550, "550 no\r\n")));
   EXPECT_FALSE(breaks_connection(invalid_address("x")));
+  EXPECT_FALSE(breaks_connection(local_error(ENOSPC, "/site/a.bin")));  // the disk, not the server
   EXPECT_TRUE(breaks_connection(unexpected_reply(421, "421 bye\r\n")));
   EXPECT_TRUE(breaks_connection(connection_error("x")));
   EXPECT_TRUE(breaks_connection(malformed_reply()));

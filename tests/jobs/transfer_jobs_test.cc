@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fixtures/ftp_server.h"
+#include "fixtures/small_tmpfs.h"
 #include "ftp/pool.h"
 #include "job_fixture.h"
 
@@ -153,21 +154,98 @@ TEST_F(TransferJobs, ADownloadOfAFolderAndAFileInsideItFetchesTheFileOnce) {
   EXPECT_EQ(file_text(local("docs/y.txt")), "y");
 }
 
-TEST_F(TransferJobs, ADownloadOfAMissingItemEndsInErrorWithTheServersReply) {
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["nothing"]})");
-  auto final_event = jobs.final_json(id);
-  ASSERT_TRUE(final_event);
-  EXPECT_EQ((*final_event)["state"], "error");
-  EXPECT_EQ((*final_event)["total"], 0);
-  ASSERT_EQ((*final_event)["errors"].size(), 1u);
-  const std::string line = (*final_event)["errors"][0];
-  EXPECT_EQ(line.rfind("Server meldet: 550 ", 0), 0u) << line;
+// An item the page listed but that is gone when the job looks is a failed file of the job,
+// with the server's or the system's own text, on either side.
+TEST_F(TransferJobs, AnItemGoneSinceItWasListedIsAFailedFileOfTheJob) {
+  struct Case {
+    const char* command;
+    const char* error_start;
+  };
+  const std::string gone = local("nothing").string();
+  const Case cases[] = {
+      {"download", "nothing: Server meldet: 550 "},
+      {"upload", "nothing: Lokaler Dateifehler: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const uint64_t id = jobs.start(c.command, R"({"siteId":"s-1","rels":["nothing"]})");
+    auto final_event = jobs.final_json(id);
+    ASSERT_TRUE(final_event);
+    EXPECT_EQ((*final_event)["state"], "error");
+    EXPECT_EQ((*final_event)["total"], 1);
+    EXPECT_EQ((*final_event)["done"], 0);
+    EXPECT_EQ((*final_event)["failed"], 1);
+    ASSERT_EQ((*final_event)["errors"].size(), 1u);
+    const std::string line = (*final_event)["errors"][0];
+    EXPECT_EQ(line.rfind(c.error_start, 0), 0u) << line;
+  }
+  EXPECT_EQ(jobs.events("job").back()["errors"][0],
+            "nothing: Lokaler Dateifehler: " + gone + ": No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(history_file()));
 }
 
-TEST_F(TransferJobs, EmptySelectionsAndMissingLocalItemsEndDoneWithNothingQueued) {
-  for (const std::string& rels :
-       {std::string("[]"), std::string(R"(["gone"])"), std::string(R"(["empty"])")}) {
+// "{name}.twpart" would pass the 255-byte limit of a name: the partial file takes a short
+// hidden name of its own, and the download arrives whole with nothing left beside it.
+TEST_F(TransferJobs, AFileWithA250ByteNameDownloads) {
+  const std::string name = std::string(246, 'n') + ".txt";
+  write_file_at(remote("deep/" + name), "long named");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["deep/)" + name + R"("]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "done") << *final_event;
+  EXPECT_EQ(file_text(local("deep/" + name)), "long named");
+  EXPECT_EQ(test::file_names(local("deep")), std::vector<std::string>{name});
+}
+
+// A full local disk is the file's own local error, with its path and the system's text; the
+// job tries it once and goes on with the next file.
+TEST(TransferJobsOnAFullDisk, NoSpaceIsALocalErrorOfThatFileAndTheNextStillArrives) {
+  test::SmallTmpfs disk(128 * 1024);
+  SK_REQUIRE_SMALL_TMPFS(disk);
+  test::FtpServerProcess server;
+  ASSERT_TRUE(server.running()) << server.error();
+  test::JobHarness jobs;
+  Site site = server.site();
+  site.id = "s-1";
+  site.connections = 1;
+  site.localPath = (disk.path() / "site").string();
+  fs::create_directories(site.localPath);
+  jobs.add_site(site, server.options().password);
+  write_file_at(server.home() / "a-big.bin", std::string(1 << 20, 'b'));
+  write_file_at(server.home() / "b-small.txt", "small");
+  const uint64_t id =
+      jobs.start("download", R"({"siteId":"s-1","rels":["a-big.bin","b-small.txt"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["done"], 1);
+  EXPECT_EQ((*final_event)["failed"], 1);
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::array({"a-big.bin: Lokaler Dateifehler: " + site.localPath +
+                                   "/a-big.bin: No space left on device (os error 28)"}));
+  EXPECT_EQ(file_text(fs::path(site.localPath) / "b-small.txt"), "small");
+  EXPECT_EQ(test::file_names(site.localPath), std::vector<std::string>{"b-small.txt"});
+}
+
+TEST_F(TransferJobs, AFolderThatCannotBeMadeIsALocalErrorOfItsFileAlone) {
+  write_file_at(local("blocker"), "a file where a folder must go");
+  write_file_at(remote("blocker/x.txt"), "x");
+  write_file_at(remote("y.txt"), "y");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["blocker","y.txt"]})");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["done"], 1);
+  EXPECT_EQ((*final_event)["failed"], 1);
+  EXPECT_EQ((*final_event)["errors"],
+            nlohmann::json::array({"blocker/x.txt: Lokaler Dateifehler: " +
+                                   local("blocker").string() + ": Not a directory (os error 20)"}));
+  EXPECT_EQ(file_text(local("y.txt")), "y");
+  EXPECT_EQ(file_text(local("blocker")), "a file where a folder must go");
+}
+
+TEST_F(TransferJobs, EmptySelectionsAndEmptyFoldersEndDoneWithNothingQueued) {
+  for (const std::string& rels : {std::string("[]"), std::string(R"(["empty"])")}) {
     fs::create_directories(local("empty"));
     const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":)" + rels + "}");
     auto final_event = jobs.final_json(id);

@@ -133,23 +133,31 @@ TEST_F(TransferProtocol, ACancelledDownloadLeavesNoPartialFileAndTheOldTarget) {
   EXPECT_FALSE(fs::exists(jobs.h.data_dir() / "sync"));
 }
 
-TEST_F(TransferProtocol, AFailedRenameIsTriedThreeTimesAndKeepsThePartialFile) {
-  add_site(2);
+// A failure of the local side is the file's own: named as local with its path, tried once,
+// and the connection it happened beside carries the next file.
+TEST_F(TransferProtocol, AFailedRenameIsALocalErrorTriedOnceAndKeepsThePartialFile) {
+  add_site(1);
   fs::create_directories(jobs.local.path() / "x" / "inside");
-  server.set_listing("/", "-rw-r--r-- 1 u g 5 Jan 01 2024 x\r\n");
+  server.set_listing("/",
+                     "-rw-r--r-- 1 u g 5 Jan 01 2024 x\r\n-rw-r--r-- 1 u g 5 Jan 01 2024 y\r\n");
   server.on("RETR", [](FakeFtpConn& c, const std::string&) { c.transfer("hello"); });
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["x"]})");
+  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["x","y"]})");
   auto final_event = jobs.final_json(id);
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
+  EXPECT_EQ((*final_event)["done"], 1);
+  EXPECT_EQ((*final_event)["failed"], 1);
   EXPECT_EQ((*final_event)["errors"],
-            nlohmann::json::array({"x: Connection error: Is a directory (os error 21)"}));
-  EXPECT_EQ(lines_starting("RETR"), (Lines{"RETR /x", "RETR /x", "RETR /x"}));
+            nlohmann::json::array({"x: Lokaler Dateifehler: " + (jobs.local.path() / "x").string() +
+                                   ": Is a directory (os error 21)"}));
+  EXPECT_EQ(lines_starting("RETR"), (Lines{"RETR /x", "RETR /y"}));
+  EXPECT_EQ(server.connections(), 1);
   EXPECT_EQ(file_text(jobs.local.path() / "x.twpart"), "hello");
+  EXPECT_EQ(file_text(jobs.local.path() / "y"), "hello");
   EXPECT_TRUE(fs::is_directory(jobs.local.path() / "x" / "inside"));
 }
 
-TEST_F(TransferProtocol, AnUploadOfAVanishedFileFailsOnlyAfterThreeAttempts) {
+TEST_F(TransferProtocol, AnUploadOfAVanishedFileFailsOnceAsALocalError) {
   const Site site = add_site(2);
   const uint64_t id =
       start_job(jobs.h.app(), jobs.h.state(), site, "Test", [](JobContext& job) -> Status {
@@ -158,11 +166,13 @@ TEST_F(TransferProtocol, AnUploadOfAVanishedFileFailsOnlyAfterThreeAttempts) {
       });
   auto final_event = jobs.final_json(id);
   ASSERT_TRUE(final_event);
+  EXPECT_EQ((*final_event)["failed"], 1);
   EXPECT_EQ((*final_event)["errors"],
             nlohmann::json::array(
-                {"gone.txt: Connection error: No such file or directory (os error 2)"}));
+                {"gone.txt: Lokaler Dateifehler: " + (jobs.local.path() / "gone.txt").string() +
+                 ": No such file or directory (os error 2)"}));
   EXPECT_TRUE(lines_starting("STOR").empty());
-  EXPECT_EQ(server.connections(), 3);  // each broken attempt drops its connection
+  EXPECT_EQ(server.connections(), 0);  // a file that cannot be opened takes no connection
 }
 
 // The size in the listing only sets the least a download must bring: a file that grew since

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/file_write.h"
+#include "fixtures/small_tmpfs.h"
 #include "fixtures/temp_dir.h"
 
 namespace sk {
@@ -132,6 +133,29 @@ TEST_F(EditorFile, AParentThatIsAFileFailsAndTouchesNothing) {
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "Not a directory (os error 20)");
   EXPECT_EQ(text("plain"), "keep");
+}
+
+// A file with a second hard link can only be rewritten in place. On a full disk a longer text
+// must fail before the old one is cut; a shorter one needs no new room and is saved.
+TEST(EditorFileOnAFullDisk, AnInPlaceRewriteReservesRoomBeforeCuttingTheOldText) {
+  test::SmallTmpfs disk;
+  SK_REQUIRE_SMALL_TMPFS(disk);
+  const std::string base = disk.path().string();
+  const std::string a = (disk.path() / "a.txt").string();
+  const std::string b = (disk.path() / "b.txt").string();
+  const std::string old_text(6000, 'o');
+  ASSERT_TRUE(write_text_file(base, "a.txt", old_text).ok());
+  fs::create_hard_link(a, b);
+  ASSERT_TRUE(disk.fill());
+
+  Status longer = write_text_file(base, "a.txt", std::string(64 * 1024, 'n'));
+  ASSERT_FALSE(longer.ok());
+  EXPECT_EQ(longer.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(a).value(), old_text);
+  EXPECT_EQ(read_file(b).value(), old_text);
+
+  ASSERT_TRUE(write_text_file(base, "a.txt", "short").ok());
+  EXPECT_EQ(read_file(b).value(), "short");
 }
 
 }  // namespace

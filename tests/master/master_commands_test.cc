@@ -151,11 +151,16 @@ TEST_F(MasterCommands, RevealsStoredPasswordsWhileUnlockedAndSlidesTheWindow) {
   EXPECT_EQ(err("ftp_password", R"({"siteId":"__master__"})"), "Ungültige ID");
   EXPECT_EQ(err("ftp_password", R"({"siteId":"s1:l:1"})"), "Ungültige ID");
   EXPECT_EQ(err("login_password", R"({"siteId":"s1:l","loginId":"1"})"), "Ungültige ID");
+  // A keyring that cannot be read is no missing password, and the record it holds stays
+  // configured.
   control->unreachable = true;
   EXPECT_EQ(err("login_password", R"({"siteId":"s1","loginId":"l:1"})"),
-            "Kein Passwort gespeichert");
-  EXPECT_EQ(status(), R"({"configured":false,"unlocked":true,"email":""})");
+            std::string(kKeyringUnreachablePrefix) + std::string(kMemoryStoreUnreachableDetail));
+  EXPECT_EQ(status(), R"({"configured":true,"unlocked":true,"email":""})");
   control->unreachable = false;
+  control->locked = true;
+  EXPECT_EQ(err("ftp_password", R"({"siteId":"s1"})"), "Schlüsselbund gesperrt");
+  control->locked = false;
 
   ASSERT_EQ(ok("master_lock", "{}"), "null");
   EXPECT_EQ(err("ftp_password", R"({"siteId":"s1"})"), kLocked);
@@ -249,6 +254,33 @@ TEST_F(MasterCommands, ARecordWithCostsBeyondTheBoundsReadsAsDamagedAndCostsNoth
   // Like any damaged record, it is replaced by a new set-up.
   set_up();
   EXPECT_EQ(status(), R"({"configured":true,"unlocked":true,"email":"anna.muster@example.org"})");
+}
+
+// A locked keyring still shows the record to exist, from the very first look; the commands
+// that need the record answer the lock in their own words and write nothing.
+TEST_F(MasterCommands, ALockedKeyringKeepsTheMasterPasswordConfigured) {
+  store(kMasterKey, R"({"hash":"h","email":"anna.muster@example.org","reset":null})");
+  control->locked = true;
+  EXPECT_EQ(status(), R"({"configured":true,"unlocked":false,"email":""})");
+  EXPECT_EQ(err("master_unlock", R"({"password":"richtig-1"})"), "Schlüsselbund gesperrt");
+  EXPECT_EQ(err("master_setup", R"({"password":"richtig-1","email":""})"),
+            "Schlüsselbund gesperrt");
+  control->locked = false;
+  EXPECT_EQ(record().hash, "h");
+}
+
+// Before anything is known, a keyring that cannot be reached cannot tell whether a record
+// exists: the status answers that, so the page does not offer a second setup.
+TEST_F(MasterCommands, AnUnreachableKeyringAtTheFirstLookAnswersItsText) {
+  control->unreachable = true;
+  const std::string unreachable =
+      std::string(kKeyringUnreachablePrefix) + std::string(kMemoryStoreUnreachableDetail);
+  EXPECT_EQ(err("master_status", "{}"), unreachable);
+  EXPECT_EQ(err("master_setup", R"({"password":"richtig-1","email":""})"), unreachable);
+  control->unreachable = false;
+  EXPECT_EQ(status(), R"({"configured":false,"unlocked":false,"email":""})");
+  control->unreachable = true;
+  EXPECT_EQ(status(), R"({"configured":false,"unlocked":false,"email":""})") << "as last seen";
 }
 
 TEST_F(MasterCommands, TwoSetupsAtOnceRunOneAfterTheOther) {

@@ -119,17 +119,26 @@ class MasterEntry : public ::testing::Test {
 };
 
 TEST_F(MasterEntry, ConfiguredOnlyWhenTheEntryReadsAsARecord) {
-  EXPECT_FALSE(load_master(*store));
+  EXPECT_EQ(load_master(*store).value(), std::nullopt);
   for (const char* text : {"{}", "kein JSON", R"({"hash":"h","email":"e","reset":{"tries":0}})"}) {
     ASSERT_TRUE(store->write(kMasterKey, text));
-    EXPECT_FALSE(load_master(*store)) << text;
+    EXPECT_EQ(load_master(*store).value(), std::nullopt) << text;
   }
   ASSERT_TRUE(store->write(kMasterKey, R"({"hash":"kein PHC","email":"e@x.de","x":1})"));
   auto found = load_master(*store);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->hash, "kein PHC");
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->hash, "kein PHC");
+}
+
+// A keyring that cannot be read says nothing about the record: an error, never "none".
+TEST_F(MasterEntry, AnUnreadableKeyringIsAnErrorNotAMissingRecord) {
+  ASSERT_TRUE(store->write(kMasterKey, R"({"hash":"h","email":"e@x.de","reset":null})"));
   control->unreachable = true;
-  EXPECT_FALSE(load_master(*store));
+  auto found = load_master(*store);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error(),
+            std::string(kKeyringUnreachablePrefix) + std::string(kMemoryStoreUnreachableDetail));
+  EXPECT_EQ(require_master(*store, "none").error(), found.error());
 }
 
 TEST_F(MasterEntry, SavingReplacesTheEntryAndReportsTheStoresRefusal) {
@@ -142,7 +151,7 @@ TEST_F(MasterEntry, SavingReplacesTheEntryAndReportsTheStoresRefusal) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Passwort speichern fehlgeschlagen: " +
                                  store_failure_text(kMemoryStoreWriteFailureDetail));
-  EXPECT_EQ(load_master(*store)->hash, "h1");
+  EXPECT_EQ(require_master(*store, "none")->hash, "h1");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class ResetExpiry : public ::testing::Test {
   Status reset_at(int64_t now, const char* code = "004711") {
     return reset_with_code(master, *store, code, "neues-passwort", [now] { return now; });
   }
-  std::optional<Reset> pending() { return load_master(*store)->reset; }
+  std::optional<Reset> pending() { return require_master(*store, "none")->reset; }
 
   std::shared_ptr<CredentialStore> store =
       make_memory_store(std::make_shared<MemoryStoreControl>());
@@ -46,7 +46,7 @@ class ResetExpiry : public ::testing::Test {
 TEST_F(ResetExpiry, CodeIsAcceptedInItsLastSecond) {
   ASSERT_TRUE(reset_at(kExpires));
   EXPECT_FALSE(pending().has_value());
-  EXPECT_TRUE(verify_secret("neues-passwort", load_master(*store)->hash));
+  EXPECT_TRUE(verify_secret("neues-passwort", require_master(*store, "none")->hash));
   EXPECT_TRUE(master.unlocked_until.has_value());
 }
 
@@ -55,7 +55,7 @@ TEST_F(ResetExpiry, OneSecondLaterTheResetIsDroppedWithoutLookingAtTheCode) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kResetExpired);
   EXPECT_FALSE(pending().has_value());
-  EXPECT_TRUE(verify_secret("altes-passwort", load_master(*store)->hash));
+  EXPECT_TRUE(verify_secret("altes-passwort", require_master(*store, "none")->hash));
   EXPECT_FALSE(master.unlocked_until.has_value());
 }
 

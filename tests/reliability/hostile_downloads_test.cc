@@ -237,7 +237,8 @@ TEST_F(HostileDownloads, NothingPlantedAtThePartialNameIsFollowed) {
     if (p.refused) {
       ++refused;
       EXPECT_EQ(final_event["state"], "error") << final_event;
-      EXPECT_EQ(final_event["errors"][0], "big.bin: Connection error: File exists (os error 17)");
+      EXPECT_EQ(final_event["errors"][0], "big.bin: Lokaler Dateifehler: " + target().string() +
+                                              ": File exists (os error 17)");
       EXPECT_FALSE(fs::exists(target()));
       EXPECT_TRUE(fs::exists(fs::symlink_status(partial())));
     } else {

@@ -121,6 +121,43 @@ TEST_F(CredentialStoreTest, ReadFoldsMissingAndUnreachableIntoNone) {
             "The name org.freedesktop.secrets was not provided by any .service files");
 }
 
+// Where a secret is needed, a keyring that cannot be read is an error in its own words, told
+// apart from an entry that does not exist.
+TEST_F(CredentialStoreTest, ReadSecretTellsAnUnreadableKeyringFromAMissingEntry) {
+  struct Row {
+    const char* what;
+    const char* stored;  // null: no entry
+    bool unreachable, locked;
+    std::optional<std::string> secret;
+    const char* error;  // null: no error
+  };
+  const Row rows[] = {
+      {"no entry", nullptr, false, false, std::nullopt, nullptr},
+      {"an entry", "geheim", false, false, "geheim", nullptr},
+      {"locked collection", "geheim", false, true, std::nullopt, "Schlüsselbund gesperrt"},
+      {"no entry in a locked collection", nullptr, false, true, std::nullopt, nullptr},
+      {"no Secret Service", "geheim", true, false, std::nullopt,
+       "Schlüsselbund nicht erreichbar: The name org.freedesktop.secrets was not provided by any "
+       ".service files"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    control_->unreachable = control_->locked = false;
+    ASSERT_TRUE(store_->remove(kSiteId).ok());
+    if (row.stored) ASSERT_EQ(Store(kSiteId, row.stored), "");
+    control_->unreachable = row.unreachable;
+    control_->locked = row.locked;
+    auto got = read_secret(*store_, kSiteId);
+    if (row.error) {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error(), row.error);
+    } else {
+      ASSERT_TRUE(got.ok()) << got.error();
+      EXPECT_EQ(*got, row.secret);
+    }
+  }
+}
+
 TEST_F(CredentialStoreTest, ReadAndDeleteOfAnInvalidKeyNeverReachTheStore) {
   for (const std::string& key : {std::string(514, 'k'), std::string("a\0b", 3)}) {
     EXPECT_EQ(Read(key), std::nullopt);
@@ -133,6 +170,9 @@ TEST_F(CredentialStoreTest, FailuresNoCallerSeesLeaveOneLineInTheDiagnosticLog) 
   const std::string unreachable =
       "Couldn't access platform secure storage: The name org.freedesktop.secrets was not "
       "provided by any .service files";
+  const std::string unread =
+      "Schlüsselbund nicht erreichbar: The name org.freedesktop.secrets was not provided by any "
+      ".service files";
   struct Row {
     const char* what;
     std::function<void()> step;
@@ -144,13 +184,14 @@ TEST_F(CredentialStoreTest, FailuresNoCallerSeesLeaveOneLineInTheDiagnosticLog) 
          control_->unreachable = true;
          EXPECT_EQ(Read(kSiteId), std::nullopt);
        },
-       {"keyring entry " + kSiteId + " not read: " + unreachable}},
+       {"keyring entry " + kSiteId + " not read: " + unread}},
       {"read of a secret that is not text",
        [&] {
          ASSERT_TRUE(store_->write(kSiteId, std::string("geheim\0", 7)).ok());
          EXPECT_EQ(Read(kSiteId), std::nullopt);
        },
-       {"keyring entry " + kSiteId + " not read: it holds no clean text"}},
+       {"keyring entry " + kSiteId +
+        " not read: Platform secure storage failure: the stored secret is not UTF-8 text"}},
       {"delete, store unreachable",
        [&] {
          control_->unreachable = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/uuid.h"
+#include "fixtures/own_keyring.h"
 #include "fixtures/private_keyring.h"
 #include "secrets/credential_store.h"
 
@@ -185,6 +186,70 @@ TEST(SecretServiceUnreachableTest, UnreachableBusIsUnavailableNotMissing) {
       ::testing::ExitedWithCode(0),
       "kind=2 read=\\[Couldn't access platform secure storage: [^]]+\\] "
       "store=\\[Passwort speichern fehlgeschlagen: Couldn't access platform secure storage: ");
+}
+
+// The text of a read for the checks below: the secret, "none", or the error.
+std::string read_text(CredentialStore& store, const std::string& key) {
+  auto got = read_secret(store, key);
+  if (!got) return "error: " + got.error();
+  return *got ? **got : "none";
+}
+
+// A keyring daemon that goes away is "not reachable"; once it is back, the same store serves
+// again. Runs in a fresh process on a keyring of its own: the shared one must not stop.
+std::string restart_transcript() {
+  test::OwnKeyring keyring;
+  if (!keyring.error().empty()) return "setup: " + keyring.error();
+  setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
+  auto store = make_secret_service_store();
+  Status stored = store_password(*store, "site-1", "geheim");
+  const std::string before = read_text(*store, "site-1");
+  keyring.stop_daemon();
+  const std::string gone = read_text(*store, "site-1");
+  const bool back = keyring.start_daemon();
+  const std::string after = read_text(*store, "site-1");
+  return "stored=" + std::string(stored.ok() ? "ok" : stored.error()) + " before=[" + before +
+         "] gone=[" + gone + "] back=" + std::to_string(back) + " after=[" + after + "]";
+}
+
+TEST(SecretServiceRestartTest, TheStoreReconnectsWhenTheDaemonComesBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fprintf(stderr, "%s\n", restart_transcript().c_str());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "stored=ok before=\\[geheim\\] gone=\\[error: Schlüsselbund nicht erreichbar: [^]]+\\] "
+      "back=1 after=\\[geheim\\]");
+}
+
+// A locked collection is neither a missing entry nor a place to write: both answer the lock.
+std::string locked_transcript() {
+  test::OwnKeyring keyring;
+  if (!keyring.error().empty()) return "setup: " + keyring.error();
+  setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
+  auto store = make_secret_service_store();
+  Status stored = store_password(*store, "site-1", "geheim");
+  const bool locked = keyring.lock_collection();
+  const std::string read = read_text(*store, "site-1");
+  const std::string missing = read_text(*store, "site-2");
+  Status write = store_password(*store, "site-2", "neu");
+  return "stored=" + std::string(stored.ok() ? "ok" : stored.error()) +
+         " locked=" + std::to_string(locked) + " read=[" + read + "] missing=[" + missing +
+         "] write=[" + (write.ok() ? "ok" : write.error()) + "]";
+}
+
+TEST(SecretServiceLockedTest, ALockedCollectionAnswersTheLockForReadsAndWrites) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fprintf(stderr, "%s\n", locked_transcript().c_str());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "stored=ok locked=1 read=\\[error: Schlüsselbund gesperrt\\] missing=\\[none\\] "
+      "write=\\[Passwort speichern fehlgeschlagen: Schlüsselbund gesperrt\\]");
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST_F(Apply, DeletesMissingOrNullMeanNoneAndAnEmptyRequestEndsDone) {
   }
 }
 
-TEST_F(Apply, TheWalkPicksOnlyRequestedFilesThatItReaches) {
+// A requested file that is gone since the comparison is a failed file of the job; one the
+// site's rules exclude is never fetched.
+TEST_F(Apply, TheWalkPicksTheRequestedFilesAndAGoneOneFails) {
   ASSERT_EQ(save_site({"node_modules"}).rfind("{", 0), 0u);
   remote_file("a/x.txt", "x");
   remote_file("a/c/y.txt", "y");
@@ -124,9 +126,14 @@ TEST_F(Apply, TheWalkPicksOnlyRequestedFilesThatItReaches) {
   remote_file("node_modules/lib.js", "l");
   const json end = apply(
       R"("uploads":[],"downloads":["a/x.txt","a/c/y.txt","a/x.txt","a/missing.txt","node_modules/lib.js"])");
-  EXPECT_EQ(end["state"], "done") << end.dump();
-  EXPECT_EQ(end["total"], 2);
-  EXPECT_EQ(end["errors"], json::array());
+  EXPECT_EQ(end["state"], "error") << end.dump();
+  EXPECT_EQ(end["total"], 3);
+  EXPECT_EQ(end["done"], 2);
+  EXPECT_EQ(end["failed"], 1);
+  ASSERT_EQ(end["errors"].size(), 1u);
+  const std::string line = end["errors"][0];
+  EXPECT_EQ(line.rfind("a/missing.txt: Server meldet: 550 ", 0), 0u) << line;
+  EXPECT_FALSE(fs::exists(local("node_modules/lib.js")));
   EXPECT_TRUE(fs::exists(local("a/x.txt")));
   EXPECT_TRUE(fs::exists(local("a/c/y.txt")));
   EXPECT_FALSE(fs::exists(local("a/other.txt")));

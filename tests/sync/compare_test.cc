@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "jobs/compare_rows.h"
 #include "sync_fixture.h"
 
 namespace sk {
@@ -75,8 +76,9 @@ TEST_F(Compare, EveryStateOfTheTable) {
       // agrees with any time of that day, and keeps its own.
       {"same-day.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay},
        Rec(kLocal, 10, kRemoteDay + 36900, 10), "same", nullptr},
+      // More than the hour a change of daylight saving time explains before that day.
       {"day-before.txt", Side{kTen, kLocal}, Side{kTen, kRemoteDay},
-       Rec(kLocal, 10, kRemoteDay - 60, 10), "download", nullptr},
+       Rec(kLocal, 10, kRemoteDay - 3660, 10), "download", nullptr},
   };
   json records = {{"gone.txt", baseline}};  // on neither side: no row, record kept
   for (const StateCase& c : cases) {
@@ -281,6 +283,83 @@ TEST_F(CompareAsServerFilesAge, AnUntouchedFileStaysSameAndARealChangeIsStillSee
   // A real change on the server, same size, another day: seen at the day's precision.
   set_time(remote("page.html"), uploaded - 3 * kDay);
   EXPECT_EQ(row()["status"], "download");
+  EXPECT_EQ(history()["page.html"], record);
+}
+
+// A server listing local time shows every untouched file an hour off after a change of
+// daylight saving time: with the recorded size that is no change, and the record keeps its
+// time. Another size, or another shift, still is one.
+TEST(RemoteUnchanged, AnHourEitherWayWithTheRecordedSizeIsNoChange) {
+  const int64_t minute = 1700000040;    // a whole minute
+  const int64_t midnight = 1699920000;  // 00:00 UTC
+  struct Row {
+    std::optional<int64_t> rm;
+    uint64_t rs;
+    int64_t listed;
+    uint64_t size;
+    TimePrecision precision;
+    bool unchanged;
+    const char* why;
+  };
+  const Row rows[] = {
+      {minute, 10, minute, 10, TimePrecision::Minute, true, "the same minute"},
+      {minute, 10, minute + 3600, 10, TimePrecision::Minute, true, "an hour later"},
+      {minute, 10, minute - 3600, 10, TimePrecision::Minute, true, "an hour earlier"},
+      {minute + 17, 10, minute + 3600, 10, TimePrecision::Minute, true, "a second record, +1 h"},
+      {minute, 10, minute + 3600, 11, TimePrecision::Minute, false, "an hour, another size"},
+      {minute, 10, minute + 7200, 10, TimePrecision::Minute, false, "two hours"},
+      {minute, 10, minute + 3660, 10, TimePrecision::Minute, false, "an hour and a minute"},
+      {minute, 10, minute + 1800, 10, TimePrecision::Minute, false, "half an hour"},
+      {minute, 10, minute + 3601, 10, TimePrecision::Second, false, "an hour and a second"},
+      {midnight - 1800, 10, midnight, 10, TimePrecision::Day, true, "the hour crosses midnight"},
+      {midnight - 7200, 10, midnight, 10, TimePrecision::Day, false, "two hours across midnight"},
+      {std::nullopt, 10, minute, 10, TimePrecision::Minute, true, "no server time recorded"},
+  };
+  for (const Row& r : rows) {
+    struct Rec rec {
+      0, 0, r.rm, r.rs
+    };  // the record type, not the JSON helper above
+    ListedEntry listed;
+    listed.entry.mtime = r.listed;
+    listed.entry.size = r.size;
+    listed.precision = r.precision;
+    EXPECT_EQ(remote_unchanged(rec, listed), r.unchanged) << r.why;
+  }
+}
+
+struct ShiftFolder {
+  test::TempDir shift;
+};
+
+class CompareAcrossADstChange : private ShiftFolder, public test::SyncFixture {
+ protected:
+  CompareAcrossADstChange()
+      : SyncFixture(test::FtpServerOptions{.time_shift_file = shift.path() / "seconds"}) {}
+  void shift_server_times(int64_t seconds) { std::ofstream(shift.path() / "seconds") << seconds; }
+  std::string status() {
+    const json rows = json::parse(compare(), nullptr, false);
+    return rows.is_array() && rows.size() == 1 ? rows[0]["status"].get<std::string>() : rows.dump();
+  }
+};
+
+TEST_F(CompareAcrossADstChange, AServerListingTimesAnHourOffStillShowsSame) {
+  local_file("page.html", kTen, kLocal);
+  const json sent =
+      run_job("sync_apply", R"({"siteId":"s1","uploads":["page.html"],"downloads":[]})");
+  ASSERT_EQ(sent["state"], "done") << sent.dump();
+  ASSERT_EQ(status(), "same");
+  const json record = history()["page.html"];
+  for (int64_t shift : {3600, -3600}) {
+    shift_server_times(shift);
+    EXPECT_EQ(status(), "same") << shift;
+    EXPECT_EQ(history()["page.html"], record) << shift;
+  }
+  shift_server_times(7200);
+  EXPECT_EQ(status(), "download");
+  shift_server_times(3600);
+  put(remote("page.html"), kEleven, 0);
+  set_time(remote("page.html"), record["rm"].get<time_t>());
+  EXPECT_EQ(status(), "download") << "another size";
   EXPECT_EQ(history()["page.html"], record);
 }
 

@@ -33,6 +33,18 @@ describe('translateMessage in English', () => {
     ],
     ['Befehl git_push ist abgebrochen: bad_alloc', 'Command git_push was aborted: bad_alloc'],
     ['Ungültige ID', 'Invalid ID'],
+    [
+      'Passwort speichern fehlgeschlagen: Schlüsselbund gesperrt',
+      'Saving the password failed: Keyring locked',
+    ],
+    [
+      'Schlüsselbund nicht erreichbar: The name org.freedesktop.secrets was not provided',
+      'Keyring not reachable: The name org.freedesktop.secrets was not provided',
+    ],
+    [
+      'Lokaler Dateifehler: /home/a/site/x.bin: No space left on device (os error 28)',
+      'Local file error: /home/a/site/x.bin: No space left on device (os error 28)',
+    ],
     ['Interner Fehler: std::bad_alloc', 'Internal error: std::bad_alloc'],
     // The head before the first ": " decides; later parts are not tried.
     ['Unbekannt: Server meldet: 500', 'Unbekannt: Server meldet: 500'],
