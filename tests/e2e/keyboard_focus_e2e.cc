@@ -108,6 +108,11 @@ class KeyboardFocus : public ViewsSession {
     for (int i = 0; i < 60 && !round; ++i) {
       press_keys("Tab");
       ASSERT_EQ(js("return " + focus_in(dialog) + ";"), true) << "Tab " << i << " left";
+      // A check box or radio button that has the focus shows it.
+      EXPECT_EQ(js("const a = document.activeElement; return !a.matches('input[type=checkbox],"
+                   " input[type=radio]') || getComputedStyle(a).outlineStyle !== 'none';"),
+                true)
+          << "no focus mark on Tab " << i;
       round = js("return document.activeElement === window.__skFirst;") == true;
     }
     EXPECT_TRUE(round) << "Tab never came back to the first control";
@@ -188,6 +193,12 @@ TEST_F(KeyboardFocus, KeysMoveTheFocusAndSelectAsInAFileManager) {
   press_keys("Control+Space");
   EXPECT_EQ(selected("local"), nlohmann::json({"a.txt", "b.txt", "index.html"}));
 
+  // The row the keyboard is on carries the focus mark.
+  EXPECT_EQ(js("return getComputedStyle(" + find(row_at("local", "c.txt")) +
+               ").outlineStyle !== 'none';"),
+            true);
+  EXPECT_EQ(js("return getComputedStyle(" + find(row_at("local", "b.txt")) + ").outlineStyle;"),
+            "none");
   press_keys("Home");
   EXPECT_EQ(selected("local"), nlohmann::json({"css"}));
   press_keys("Shift+End");
