@@ -259,6 +259,21 @@ TEST_F(KeyboardFocus, SidebarGroupHeadsFoldByKeyAndTheMenuKeyOpensTheSiteMenu) {
   press_keys("Escape");
   when("!" + find(".ctx"));
   EXPECT_TRUE(focus_is_back());
+
+  // The group prompt moves the site into another group: the focus follows the site there.
+  ASSERT_TRUE(press_keysym(display(), XK_Menu));
+  when(find(".ctx"));
+  press_keys("ArrowDown");
+  EXPECT_EQ(focused_item(), "Group …");
+  press_keys("Enter");
+  when("document.activeElement === " + find(".prompt-backdrop input"));
+  press_keys("Control+a");
+  type_text("Partner");
+  press_keys("Enter");
+  EXPECT_TRUE(
+      driver().wait_until("return document.activeElement?.matches('.site') && "
+                          "document.querySelector('.group-name')?.textContent === 'Partner';",
+                          kViewWait));
 }
 
 TEST_F(KeyboardFocus, DialogsKeepTabInsideAndGiveTheFocusBack) {
