@@ -342,6 +342,21 @@ TEST_F(KeyboardFocus, TheMasterDialogsHoldTheFocusAndTheViewTakesItAfterwards) {
       "return document.activeElement?.matches('.ftp-row .pw ~ button');", kViewWait));
 }
 
+TEST_F(KeyboardFocus, TheLoginFormTakesTheFocusAndSavingGivesItBackToItsButton) {
+  open_site();
+  click(".tabs > button", "Logins");
+  click(".logins-view .toolbar button.primary");
+  when("document.activeElement === " + find(".login-form input[name=label]"));
+  type_text("Backend");
+  click(".login-form button[type=submit]");
+  when(find(".logins-view tr td") +
+       " && [...document.querySelectorAll('.logins-view td')]"
+       ".some((td) => td.textContent === 'Backend')");
+  EXPECT_TRUE(driver().wait_until(
+      "return document.activeElement?.matches('.logins-view .toolbar button.primary');",
+      kViewWait));
+}
+
 TEST_F(KeyboardFocus, SyncViewTakesTheFocusAndKeepsItThroughCompareAndBack) {
   open_site();
   click(".files-view .toolbar button", "Synchronise");
@@ -395,13 +410,18 @@ class Audit : public KeyboardFocus, public ::testing::WithParamInterface<const c
 };
 
 TEST_P(Audit, NoCriticalOrSeriousFindingInAnyViewOrDialog) {
-  open_site();
-  click(".tabs > button.app-prefs");
-  click(std::string(".prefs-theme input[value=") + GetParam() + "]");
   std::vector<std::string> all;
   const auto add = [&](const std::string& where) {
     for (auto& line : findings(where)) all.push_back(line);
   };
+  write_sites(nlohmann::json::array({site()}));
+  start_page();
+  when(find(".master-modal input[name=password]"));
+  add("master set-up");
+  set_up_master();
+  when(find(row_at("local", "index.html")));
+  click(".tabs > button.app-prefs");
+  click(std::string(".prefs-theme input[value=") + GetParam() + "]");
   add("preferences");
   press_keys("Escape");
   when("!" + find(".prefs-modal"));
