@@ -434,6 +434,10 @@ TEST_P(Audit, NoCriticalOrSeriousFindingInAnyViewOrDialog) {
   when("!" + find(".export-modal"));
 
   click(row_at("local", "b.txt"));
+  // The focused pane marks its keyboard row in this theme too.
+  EXPECT_EQ(js("return getComputedStyle(" + find(row_at("local", "b.txt")) +
+               ").outlineStyle !== 'none';"),
+            true);
   press_keys("F2");
   when(find(".prompt-backdrop input"));
   add("prompt");
