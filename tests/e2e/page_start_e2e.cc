@@ -21,13 +21,18 @@ class PageStart : public AppSession {
     std::ofstream(data_dir() / "sites.json") << sites.dump(2);
   }
   // Starts the application and waits for its page. A fresh profile has no master password,
-  // so the page asks for one first; these tests are about the list behind that dialog.
+  // so the page asks for one first; these tests are about the list behind that dialog, so
+  // they hide it and take back the inertness it gives the page behind.
   void start_page() {
     start_app();
     wait_for_page();
     auto hidden = driver().execute(
         "document.head.insertAdjacentHTML('beforeend', "
-        "'<style>.master-backdrop { display: none !important; }</style>');");
+        "'<style>.master-backdrop { display: none !important; }</style>');"
+        "const free = () => document.querySelectorAll('[inert]').forEach((e) => {"
+        " e.inert = false; });"
+        "new MutationObserver(free).observe(document.body,"
+        " {subtree: true, attributes: true, attributeFilter: ['inert']}); free();");
     ASSERT_TRUE(hidden) << hidden.error();
   }
   // Waits until `script` (an expression) is truthy, then answers its value.

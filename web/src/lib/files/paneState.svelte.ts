@@ -1,5 +1,5 @@
 // The state of one pane of the files view, shared by the view and the pane: its open folders,
-// its selection, and the two things the view asks of the pane: list its open folders again,
+// its selection with the keyboard's focused row and range anchor, and the two things the view asks of the pane: list its open folders again,
 // and bring a row into sight. The view calls reload and reveal; the pane attaches its refresh
 // and reads the reveal it is asked for.
 import type { Item } from './tree';
@@ -11,9 +11,24 @@ export interface RevealRequest {
 
 export class PaneState {
   expanded: Record<string, boolean> = $state({});
-  selected: Item[] = $state([]);
+  #selected: Item[] = $state([]);
+  /** The row the keyboard is on, or null: then the last selected row. */
+  cursor: string | null = $state(null);
+  /** Where a Shift range starts, or null: then at the cursor. */
+  anchor: string | null = $state(null);
   #revealing: RevealRequest | null = $state.raw(null);
   #refresh: (() => void) | null = null;
+
+  get selected(): Item[] {
+    return this.#selected;
+  }
+
+  /** A new selection; the focused row and the anchor start over from it. */
+  set selected(items: Item[]) {
+    this.#selected = items;
+    this.cursor = null;
+    this.anchor = null;
+  }
 
   /** Starts over with these open folders and this selection, and no reveal asked. */
   restore(expanded: Record<string, boolean>, selected: Item[]): void {

@@ -37,4 +37,14 @@ describe('PaneState', () => {
     expect(pane.selected).toEqual([{ rel: 'css/a.css', isDir: false }]);
     expect(pane.revealing).toBeNull();
   });
+
+  it('drops the keyboard focus row and range anchor when the selection is set anew', () => {
+    const pane = new PaneState();
+    pane.selected = [{ rel: 'a', isDir: false }];
+    pane.cursor = 'b';
+    pane.anchor = 'a';
+    pane.selected = [{ rel: 'c', isDir: false }];
+    expect(pane.cursor).toBeNull();
+    expect(pane.anchor).toBeNull();
+  });
 });

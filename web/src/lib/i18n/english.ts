@@ -209,6 +209,7 @@ export const builtinEnglishEntries: ReadonlyArray<readonly [string, string]> = [
     'Enter a path: Tab completes, Enter goes there',
   ],
   ['Name', 'Name'],
+  ['Pfad', 'Path'],
   ['Grösse', 'Size'],
   ['Geändert', 'Modified'],
   ['Symbolischer Link', 'Symbolic link'],
