@@ -45,7 +45,9 @@ class HostByteNames : public ::testing::Test {
     ok("site_save", test::host_site("b-1", *server, local.path()));
   }
   void TearDown() override {
-    if (server) EXPECT_EQ(host.finish(), 0);
+    if (server) {
+      EXPECT_EQ(host.finish(), 0);
+    }
   }
   json ok(const std::string& command, const json& args) {
     auto answer = host.call(command, args.dump());
