@@ -1,5 +1,6 @@
 #include "app/job_commands.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,19 +16,32 @@ namespace {
 using StartTransfer = uint64_t (*)(const AppHandle&, const JobState&, Site,
                                    std::vector<std::string>);
 
-// The common body of upload and download: the site, its usable folder, rels without NUL.
-Result<std::string> start_transfer(const AppHandle& app, const Args& args, StartTransfer start) {
+// What upload and download are asked for: the site with its usable folder, rels without NUL.
+struct TransferRequest {
+  const BackendState* state = nullptr;
+  std::string site_id;
+  Site site;
+  std::vector<std::string> rels;
+};
+
+Result<TransferRequest> transfer_request(const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(rels, args.name_list("rels"));
   auto site = find_site_with_folder(*state, site_id);
   if (!site) return std::move(site).take_error();
   if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
-  return std::to_string(start(app, *state, std::move(site).value(), std::move(rels)));
+  return TransferRequest{state, std::move(site_id), std::move(site).value(), std::move(rels)};
+}
+
+std::string start_transfer(const AppHandle& app, TransferRequest request, StartTransfer start) {
+  return std::to_string(
+      start(app, *request.state, std::move(request.site), std::move(request.rels)));
 }
 
 Result<std::string> upload(const AppHandle& app, const Args& args) {
-  return start_transfer(app, args, start_upload_job);
+  SK_TRY_ARG(request, transfer_request(args));
+  return start_transfer(app, std::move(request), start_upload_job);
 }
 
 // The optional "serverSize" (the listed size of the one file in "rels") asks for the check
@@ -35,22 +49,19 @@ Result<std::string> upload(const AppHandle& app, const Args& args) {
 // answered with {"localChanged":true} and no job starts, so the page can ask first.
 Result<std::string> download(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(server_size, args.optional_value("serverSize"));
-  if (!server_size || server_size->is_null()) {
-    return start_transfer(app, args, start_download_job);
+  std::optional<uint64_t> size;
+  if (server_size && !server_size->is_null()) {
+    SK_TRY_ARG(number, args.number("serverSize"));
+    size = number;
   }
-  SK_TRY_ARG(size, args.number("serverSize"));
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.name_list("rels"));
-  auto site = find_site_with_folder(*state, site_id);
-  if (!site) return std::move(site).take_error();
-  if (auto st = check_no_nul_in(rels); !st) return std::move(st).take_error();
-  if (rels.size() == 1 &&
-      local_copy_changed_since_transfer(state->data_dir, site_id, rels[0],
-                                        safe_local_join(site->localPath, rels[0]), size)) {
+  SK_TRY_ARG(request, transfer_request(args));
+  const auto& rels = request.rels;
+  if (size && rels.size() == 1 &&
+      local_copy_changed_since_transfer(request.state->data_dir, request.site_id, rels[0],
+                                        safe_local_join(request.site.localPath, rels[0]), *size)) {
     return std::string(R"({"localChanged":true})");
   }
-  return start_transfer(app, args, start_download_job);
+  return start_transfer(app, std::move(request), start_download_job);
 }
 
 Result<std::string> cancel_job_command(const AppHandle&, const Args& args) {

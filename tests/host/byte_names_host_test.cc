@@ -2,16 +2,18 @@
 // vsftpd, which lists the bytes of a name as the disk holds them. In the command interface a
 // byte outside UTF-8 travels as U+EF00 plus the byte ("caf\xe9" as "caf\uEFE9").
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "fixtures/ftp_daemon.h"
 #include "fixtures/host_process.h"
+#include "fixtures/host_site.h"
 #include "fixtures/local_file.h"
 #include "fixtures/temp_dir.h"
-#include "fixtures/vsftpd_server.h"
 
 namespace sk {
 namespace {
@@ -34,16 +36,18 @@ const std::string kMuellerForm = "M\uEFFCller.txt";
 class HostByteNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::VsftpdServer::available()) GTEST_SKIP() << "vsftpd cannot run here (needs root)";
-    server = std::make_unique<test::VsftpdServer>();
+    if (::geteuid() != 0) GTEST_SKIP() << "vsftpd cannot run here (needs root)";
+    server = std::make_unique<test::FtpDaemonProcess>(test::FtpDaemon::Vsftpd);
     ASSERT_TRUE(server->running()) << server->error();
-    test::put_dated(server->pub() / kCafeAcute, "acute");
-    test::put_dated(server->pub() / kCafeGrave, "grave");
-    test::put_dated(server->pub() / kJanuary / kMueller, "mueller");
-    ok("site_save", server->host_site("b-1", local.path()));
+    test::put_dated(server->home() / kCafeAcute, "acute");
+    test::put_dated(server->home() / kCafeGrave, "grave");
+    test::put_dated(server->home() / kJanuary / kMueller, "mueller");
+    ok("site_save", test::host_site("b-1", *server, local.path()));
   }
   void TearDown() override {
-    if (server) EXPECT_EQ(host.finish(), 0);
+    if (server) {
+      EXPECT_EQ(host.finish(), 0);
+    }
   }
   json ok(const std::string& command, const json& args) {
     auto answer = host.call(command, args.dump());
@@ -74,7 +78,7 @@ class HostByteNames : public ::testing::Test {
     return "job did not end";
   }
 
-  std::unique_ptr<test::VsftpdServer> server;
+  std::unique_ptr<test::FtpDaemonProcess> server;
   test::TempDir local;
   test::HostProcess host;
 };
@@ -104,16 +108,16 @@ TEST_F(HostByteNames, ListDownloadCompareDeleteAndUploadKeepEveryByte) {
                                                 {kJanuaryForm + "/" + kMuellerForm, "same"}}));
 
   ok("remote_delete", {{"siteId", "b-1"}, {"rel", kCafeAcuteForm}, {"isDir", false}});
-  EXPECT_FALSE(fs::exists(server->pub() / kCafeAcute));
-  EXPECT_EQ(test::read_text(server->pub() / kCafeGrave), "grave");
+  EXPECT_FALSE(fs::exists(server->home() / kCafeAcute));
+  EXPECT_EQ(test::read_text(server->home() / kCafeGrave), "grave");
   ok("remote_rename",
      {{"siteId", "b-1"}, {"from", kCafeGraveForm}, {"to", "alt-" + kCafeGraveForm}});
-  EXPECT_EQ(test::read_text(server->pub() / ("alt-" + kCafeGrave)), "grave");
+  EXPECT_EQ(test::read_text(server->home() / ("alt-" + kCafeGrave)), "grave");
 
   test::put_dated(local.path() / kCafeAcute, "acute, edited");
   const json up = ok("upload", {{"siteId", "b-1"}, {"rels", {kCafeAcuteForm}}});
   EXPECT_EQ(job_state(up), "done []");
-  EXPECT_EQ(test::read_text(server->pub() / kCafeAcute), "acute, edited");
+  EXPECT_EQ(test::read_text(server->home() / kCafeAcute), "acute, edited");
 }
 
 TEST_F(HostByteNames, LocalNameOutsideUtf8IsComparedAndUploadedUnderItsBytes) {
@@ -130,7 +134,7 @@ TEST_F(HostByteNames, LocalNameOutsideUtf8IsComparedAndUploadedUnderItsBytes) {
   const json id =
       ok("sync_apply", {{"siteId", "b-1"}, {"uploads", {form}}, {"downloads", json::array()}});
   EXPECT_EQ(job_state(id), "done []");
-  EXPECT_EQ(test::read_text(server->pub() / local_name), "hallo");
+  EXPECT_EQ(test::read_text(server->home() / local_name), "hallo");
 }
 
 TEST_F(HostByteNames, ASecondSpellingOfANameIsRefused) {
@@ -140,7 +144,7 @@ TEST_F(HostByteNames, ASecondSpellingOfANameIsRefused) {
                 json{{"siteId", "b-1"}, {"rel", "caf\uEFC3\uEFA9.html"}, {"isDir", false}}.dump());
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["err"], "Invalid argument (os error 22)");
-  EXPECT_TRUE(fs::exists(server->pub() / kCafeAcute));
+  EXPECT_TRUE(fs::exists(server->home() / kCafeAcute));
 }
 
 }  // namespace

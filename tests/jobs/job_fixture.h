@@ -88,6 +88,12 @@ class JobHarness {
     return answer.ok() ? std::stoull(*answer) : 0;
   }
 
+  // Runs `command` to its end and answers its final event (none when it did not start or end).
+  std::optional<nlohmann::json> run_job(const std::string& command, const std::string& args) {
+    const uint64_t id = start(command, args);
+    return id ? final_json(id) : std::nullopt;
+  }
+
   bool wait_registry_empty(std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
       {

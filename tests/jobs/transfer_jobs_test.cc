@@ -105,8 +105,7 @@ TEST_F(TransferJobs, DownloadsATreeAndRecordsTheServerTimes) {
   write_file_at(remote("sub/deeper/b.txt"), "beta!", listed - 120);
   write_file_at(remote("node_modules/skip.js"), "x");
   write_file_at(local("a.txt"), "old");
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":[""]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":[""]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["total"], 2);
@@ -132,8 +131,7 @@ TEST_F(TransferJobs, ADownloadOfManyWriteBackStepsArrivesByteForByte) {
   for (size_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 2654435761u) + ",";
   bytes.resize(size);
   write_file_at(remote("big.bin"), bytes);
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["big.bin"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["big.bin"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["bytes"], size);
@@ -144,8 +142,7 @@ TEST_F(TransferJobs, ADownloadOfManyWriteBackStepsArrivesByteForByte) {
 TEST_F(TransferJobs, ADownloadOfAFolderAndAFileInsideItFetchesTheFileOnce) {
   write_file_at(remote("docs/x.txt"), "x");
   write_file_at(remote("docs/y.txt"), "y");
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["/docs/x.txt/","docs"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["/docs/x.txt/","docs"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done");
   EXPECT_EQ((*final_event)["total"], 2);
@@ -168,8 +165,7 @@ TEST_F(TransferJobs, AnItemGoneSinceItWasListedIsAFailedFileOfTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const uint64_t id = jobs.start(c.command, R"({"siteId":"s-1","rels":["nothing"]})");
-    auto final_event = jobs.final_json(id);
+    auto final_event = jobs.run_job(c.command, R"({"siteId":"s-1","rels":["nothing"]})");
     ASSERT_TRUE(final_event);
     EXPECT_EQ((*final_event)["state"], "error");
     EXPECT_EQ((*final_event)["total"], 1);
@@ -189,8 +185,8 @@ TEST_F(TransferJobs, AnItemGoneSinceItWasListedIsAFailedFileOfTheJob) {
 TEST_F(TransferJobs, AFileWithA250ByteNameDownloads) {
   const std::string name = std::string(246, 'n') + ".txt";
   write_file_at(remote("deep/" + name), "long named");
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["deep/)" + name + R"("]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event =
+      jobs.run_job("download", R"({"siteId":"s-1","rels":["deep/)" + name + R"("]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ(file_text(local("deep/" + name)), "long named");
@@ -213,9 +209,8 @@ TEST(TransferJobsOnAFullDisk, NoSpaceIsALocalErrorOfThatFileAndTheNextStillArriv
   jobs.add_site(site, server.options().password);
   write_file_at(server.home() / "a-big.bin", std::string(1 << 20, 'b'));
   write_file_at(server.home() / "b-small.txt", "small");
-  const uint64_t id =
-      jobs.start("download", R"({"siteId":"s-1","rels":["a-big.bin","b-small.txt"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event =
+      jobs.run_job("download", R"({"siteId":"s-1","rels":["a-big.bin","b-small.txt"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["done"], 1);
@@ -231,8 +226,7 @@ TEST_F(TransferJobs, AFolderThatCannotBeMadeIsALocalErrorOfItsFileAlone) {
   write_file_at(local("blocker"), "a file where a folder must go");
   write_file_at(remote("blocker/x.txt"), "x");
   write_file_at(remote("y.txt"), "y");
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["blocker","y.txt"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["blocker","y.txt"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["done"], 1);
@@ -247,8 +241,7 @@ TEST_F(TransferJobs, AFolderThatCannotBeMadeIsALocalErrorOfItsFileAlone) {
 TEST_F(TransferJobs, EmptySelectionsAndEmptyFoldersEndDoneWithNothingQueued) {
   for (const std::string& rels : {std::string("[]"), std::string(R"(["empty"])")}) {
     fs::create_directories(local("empty"));
-    const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":)" + rels + "}");
-    auto final_event = jobs.final_json(id);
+    auto final_event = jobs.run_job("upload", R"({"siteId":"s-1","rels":)" + rels + "}");
     ASSERT_TRUE(final_event) << rels;
     EXPECT_EQ((*final_event)["state"], "done") << rels;
     EXPECT_EQ((*final_event)["total"], 0) << rels;
@@ -303,8 +296,7 @@ TEST_F(TransferJobsLimited, AServerAllowingFewerConnectionsStillGetsEveryFile) {
   for (int i = 0; i < 12; ++i) {
     write_file_at(jobs.local.path() / ("f" + std::to_string(i) + ".txt"), std::string(1000, 'x'));
   }
-  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":[""]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("upload", R"({"siteId":"s-1","rels":[""]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["done"], 12);

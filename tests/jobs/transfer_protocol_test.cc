@@ -58,8 +58,7 @@ TEST_F(TransferProtocol, ARefusedFolderGivesOneLinePerFileAndAsksForTheFolderOnc
             [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied.\r\n"); });
   server.on("STOR",
             [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied.\r\n"); });
-  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["ro"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("upload", R"({"siteId":"s-1","rels":["ro"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["total"], 2);
@@ -85,8 +84,7 @@ TEST_F(TransferProtocol, A421DuringAnUploadIsTriedAgainOnAFreshConnection) {
     }
     accept_upload(c);
   });
-  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["index.html"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("upload", R"({"siteId":"s-1","rels":["index.html"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["errors"].size(), 0u);
@@ -141,8 +139,7 @@ TEST_F(TransferProtocol, AFailedRenameIsALocalErrorTriedOnceAndKeepsThePartialFi
   server.set_listing("/",
                      "-rw-r--r-- 1 u g 5 Jan 01 2024 x\r\n-rw-r--r-- 1 u g 5 Jan 01 2024 y\r\n");
   server.on("RETR", [](FakeFtpConn& c, const std::string&) { c.transfer("hello"); });
-  const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["x","y"]})");
-  auto final_event = jobs.final_json(id);
+  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["x","y"]})");
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["done"], 1);
@@ -197,8 +194,7 @@ TEST_F(TransferProtocol, TheListedSizeIsTheLeastADownloadMustBring) {
     server.set_listing("/", std::string("-rw-r--r-- 1 u g ") + c.listed + " Jan 01 2024 f.bin\r\n");
     server.on("RETR", [&](FakeFtpConn& conn, const std::string&) { conn.transfer(c.sent); });
     fs::remove(jobs.local.path() / "f.bin");
-    const uint64_t id = jobs.start("download", R"({"siteId":"s-1","rels":["f.bin"]})");
-    auto final_event = jobs.final_json(id);
+    auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["f.bin"]})");
     ASSERT_TRUE(final_event);
     if (c.error == nullptr) {
       EXPECT_EQ((*final_event)["state"], "done");

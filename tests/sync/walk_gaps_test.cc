@@ -1,7 +1,8 @@
 // Folders that a comparison or a job cannot read whole, against pyftpdlib: a server folder
 // that refuses its listing, a local folder without permissions (read on a thread that has
-// given up root's file-override capabilities) and a tree deeper than the shared depth bound.
-// Nothing below such a folder is offered as absent on that side, and jobs name the folder.
+// given up root's file-override capabilities) and a tree deeper than the shared depth bound;
+// and against the scripted server, a listing with a line no reader can read. Nothing below
+// such a folder is offered as absent on that side, and jobs name the folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "app/site_store.h"
+#include "fixtures/ftp_server_fake.h"
 #include "fixtures/no_file_override.h"
 #include "jobs/compare.h"
 #include "jobs/drop_job.h"
+#include "jobs/job_fixture.h"
 #include "jobs/transfer_jobs.h"
 #include "sync/sync_fixture.h"
 
@@ -214,6 +217,47 @@ TEST_F(DeepTree, FortyFiveLevelsAreNamedAtTheSharedBoundAndNothingBelowIsOneSide
   EXPECT_EQ(FolderRows(answer), (std::vector<std::pair<std::string, std::string>>{
                                     {level41, "Ordner zu tief verschachtelt, nicht gelesen: /" +
                                                   level41 + " (mehr als 40 Ebenen)"}}));
+}
+
+// The server lists the folder "odd" with a line of a bad date, which names the synced file
+// the local side still has: it may be there or not, so neither side's copy is offered as the
+// other's absence. What the folder's readable lines name compares as usual, and so does the
+// rest of the site.
+TEST(UnreadListingLine, TheFolderIsAGapAndOnlyItsReadableEntriesCompare) {
+  test::FakeFtpServer server;
+  test::JobHarness jobs;
+  Site site = server.site("s1");
+  site.remotePath = "/www";
+  jobs.add_site(site, "pw");
+  auto line = [](char kind, const std::string& name, const char* date = "Jan 5 2023") {
+    return std::string(1, kind) + "rwxr-xr-x 1 u g 3 " + date + " " + name + "\r\n";
+  };
+  server.set_listing("/www", line('d', "odd") + line('d', "open"));
+  server.set_listing("/www/odd", line('-', "kept.txt") + line('-', "there.txt") +
+                                     line('-', "synced.txt", "Foo 5 2023"));
+  server.set_listing("/www/open", line('-', "there.txt"));
+  const fs::path local = jobs.local.path();
+  for (const char* rel : {"odd/kept.txt", "odd/synced.txt", "odd/new.txt", "open/new.txt"}) {
+    test::write_file_at(local / rel, "abc", kLocal);
+  }
+  test::write_file_at(jobs.h.data_dir() / "sync" / "s1.json",
+                      json{{"odd/synced.txt", Rec(kLocal, 3, kRemoteDay, 3)}}.dump());
+  auto answer = jobs.h.call("sync_compare", R"({"siteId":"s1"})");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  Statuses got;
+  for (const auto& row : json::parse(*answer)) got.emplace_back(row["rel"], row["status"]);
+  EXPECT_EQ(got, (Statuses{{"odd", "unreadable"},
+                           {"odd/kept.txt", "probablySame"},
+                           {"odd/new.txt", "incomplete"},
+                           {"odd/synced.txt", "incomplete"},
+                           {"odd/there.txt", "remoteOnly"},
+                           {"open/new.txt", "localOnly"},
+                           {"open/there.txt", "remoteOnly"}}));
+  EXPECT_EQ(FolderRows(*answer),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"odd", "Ordner unvollständig gelesen: /odd: 1 Zeilen nicht lesbar"}}));
+  EXPECT_EQ(json::parse(test::file_text(jobs.h.data_dir() / "sync" / "s1.json"))["odd/synced.txt"],
+            Rec(kLocal, 3, kRemoteDay, 3));
 }
 
 }  // namespace
