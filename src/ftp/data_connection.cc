@@ -199,8 +199,8 @@ struct StartedTransfer {
 };
 
 FtpResult<StartedTransfer> FtpSession::start_transfer(std::string_view transfer_command,
-                                              std::initializer_list<int> accepted,
-                                              bool pipelined) {
+                                                      std::initializer_list<int> accepted,
+                                                      bool pipelined) {
   StartedTransfer started;
   FtpReply early;
   early.code = -1;

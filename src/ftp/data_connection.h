@@ -66,8 +66,7 @@ class DataConnection {
   void abandon();
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
-                                                        std::initializer_list<int>,
-                                                        TransferStart);
+                                                        std::initializer_list<int>, TransferStart);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
   // Keeps `result` when it is a wait that ended without the peer: a time-out or a cancel.
@@ -79,8 +78,8 @@ class DataConnection {
   IoWait wait_;
   std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
   bool pipelined_ = false;
-  bool non_blocking_ = false;           // set for send_file, which has no per-call flag
-  std::vector<int> first_accepted_;     // a deferred first reply's codes; empty once read
+  bool non_blocking_ = false;        // set for send_file, which has no per-call flag
+  std::vector<int> first_accepted_;  // a deferred first reply's codes; empty once read
 };
 
 // Sets up a data connection in the session's mode, sends `transfer_command` (for example
@@ -89,10 +88,10 @@ class DataConnection {
 // transfer of the session is open.
 // Passive: PASV (227); the port comes from the reply, the address is always the control
 // peer's. Pipelined (see TransferStart), a refused or unusable PASV leaves the transfer
-// command's reply owed; the session reads it before its next command. Active: a listener on the control connection's local address, PORT or EPRT (200),
-// then up to the accept timeout for the control peer to connect (connections from any other
-// address are closed). A refusal of the transfer command that arrives before the server
-// connects ends the wait at once.
+// command's reply owed; the session reads it before its next command. Active: a listener on the
+// control connection's local address, PORT or EPRT (200), then up to the accept timeout for the
+// control peer to connect (connections from any other address are closed). A refusal of the
+// transfer command that arrives before the server connects ends the wait at once.
 FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                std::string_view transfer_command,
                                                std::initializer_list<int> accepted,

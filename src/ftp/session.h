@@ -98,8 +98,7 @@ class FtpSession {
                                 FtpReply* early_reply) SK_REQUIRES(lock_);
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
-                                                        std::initializer_list<int>,
-                                                        TransferStart);
+                                                        std::initializer_list<int>, TransferStart);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
   mutable Mutex lock_;  // the control connection's lock

@@ -94,8 +94,7 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
 // Copies `fd` into the data connection from `sent` on, until the file ends, reading it
 // several chunks at a time and sending, counting and checking for a cancel chunk by chunk. For
 // what sendfile cannot take.
-FtpStatus copy_up(DataConnection& data, int fd, JobControl& control, bool count,
-                  uint64_t& sent) {
+FtpStatus copy_up(DataConnection& data, int fd, JobControl& control, bool count, uint64_t& sent) {
   char buffer[kDataChunkSize * kChunksPerWrite];
   for (;;) {
     if (control.is_cancelled()) return job_cancelled_error();
