@@ -52,10 +52,10 @@ std::set<pid_t> process_tree(pid_t root) {
   return tree;
 }
 
-// PSS of the tree in MB.
-double pss_mb(pid_t root) {
+// PSS of `pids` in MB.
+double pss_mb(const std::set<pid_t>& pids) {
   uint64_t kib = 0;
-  for (pid_t pid : process_tree(root)) {
+  for (pid_t pid : pids) {
     std::istringstream rollup(read_text("/proc/" + std::to_string(pid) + "/smaps_rollup"));
     for (std::string line; std::getline(rollup, line);) {
       if (line.rfind("Pss:", 0) == 0) kib += std::strtoull(line.c_str() + 4, nullptr, 10);
@@ -64,21 +64,32 @@ double pss_mb(pid_t root) {
   return double(kib) / 1024.0;
 }
 
+// PSS of the process tree below `root`, and of `root` alone.
+struct Pss {
+  double all = 0;
+  double main = 0;
+};
+
+Pss pss_of(pid_t root) {
+  return {pss_mb(process_tree(root)), pss_mb({root})};
+}
+
 class Memory : public ViewsSession {
  protected:
-  // How many listings of the remote pane arrived for `rel` of the site `id`.
-  int listings(const std::string& id) {
-    auto n =
-        js("return performance.getEntriesByName('sk-listed:remote').filter((m) => "
-           "m.detail.siteId === " +
-           js_text(id) + ").length;");
-    return n.is_number() ? n.get<int>() : 0;
+  // When the remote pane's newest listing of the site `id` arrived (page time), or -1. The
+  // pane keeps a mark of its last listing only.
+  double last_listed(const std::string& id) {
+    auto at =
+        js("const m = performance.getEntriesByName('sk-listed:remote').pop(); "
+           "return m && m.detail.siteId === " +
+           js_text(id) + " ? m.startTime : -1;");
+    return at.is_number() ? at.get<double>() : -1;
   }
-  // Waits (bounded) until the remote pane shows rows after the `count`th listing of `id`.
-  bool wait_listed(const std::string& id, int count) {
+  // Waits (bounded) until the remote pane shows rows of a listing of `id` newer than `after`.
+  bool wait_listed(const std::string& id, double after = -1) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
-      if (listings(id) >= count &&
+      if (last_listed(id) > after &&
           js("return document.querySelectorAll('.pane[data-side=\"remote\"] tr[data-rel]')"
              ".length;") > 0)
         return true;
@@ -86,9 +97,9 @@ class Memory : public ViewsSession {
     }
     return false;
   }
-  double settled() {
+  Pss settled() {
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    return pss_mb(app().pid());
+    return pss_of(app().pid());
   }
 };
 
@@ -130,26 +141,31 @@ TEST_F(Memory, AtRestAndAfterThreeReloadsOfALargeFolder) {
   set_up_master();
 
   click(".site", "Aaa klein");
-  ASSERT_TRUE(wait_listed(small, 1)) << "the small site was not listed";
-  const double rest = settled();
+  ASSERT_TRUE(wait_listed(small)) << "the small site was not listed";
+  const Pss rest = settled();
 
   click(".site", "Gross");
-  ASSERT_TRUE(wait_listed(big, 1)) << "the large folder was not listed";
-  const double first = settled();
-  for (int reload = 2; reload <= 4; ++reload) {
+  ASSERT_TRUE(wait_listed(big)) << "the large folder was not listed";
+  const Pss first = settled();
+  for (int reload = 1; reload <= 3; ++reload) {
+    const double before = last_listed(big);
     right_click(".pane[data-side=\"remote\"] tr[data-rel]");
     click(".ctx-item", "Refresh");
-    ASSERT_TRUE(wait_listed(big, reload)) << "reload " << reload - 1 << " did not arrive";
+    ASSERT_TRUE(wait_listed(big, before)) << "reload " << reload << " did not arrive";
   }
-  const double reloaded = settled();
+  const Pss reloaded = settled();
 
   click(".site", "Aaa klein");
-  ASSERT_TRUE(wait_listed(small, 2));
-  const double left = settled();
-  std::cout << "memory at rest, one site open: " << rest << " MB\n"
-            << "memory with " << entries() << " entries listed: " << first << " MB\n"
-            << "memory after three reloads of " << entries() << " entries: " << reloaded << " MB\n"
-            << "memory after leaving them: " << left << " MB\n";
+  ASSERT_TRUE(wait_listed(small));
+  const Pss left = settled();
+  const auto line = [](const std::string& what, const Pss& p) {
+    std::cout << "memory " << what << ": " << p.all << " MB\n"
+              << "memory of the application process " << what << ": " << p.main << " MB\n";
+  };
+  line("at rest, one site open", rest);
+  line("with " + std::to_string(entries()) + " entries listed", first);
+  line("after three reloads of " + std::to_string(entries()) + " entries", reloaded);
+  line("after leaving them", left);
   (void)keyring().remove(small);
   (void)keyring().remove(big);
 }
