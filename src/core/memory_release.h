@@ -10,6 +10,13 @@ namespace sk {
 // A listing with at least this many entries counts as large work.
 inline constexpr size_t kLargeListingEntries = 10000;
 
+// Fixes the allocator's bounds, before any thread starts: blocks of kLargeBlockBytes or more
+// (a large answer's text) are mapped apart and unmapped when freed, and free memory at the top
+// of a heap goes back above the same bound. glibc would otherwise raise both bounds to the
+// largest block freed so far, and keep up to twice that unused in every arena.
+inline constexpr size_t kLargeBlockBytes = size_t(1) << 20;
+void bound_retained_memory();
+
 // Returns the free pages of every allocator arena to the system (malloc_trim). Costs a few
 // milliseconds on a large heap: for task threads, after the work is freed.
 void release_freed_memory();
