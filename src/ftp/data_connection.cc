@@ -90,11 +90,15 @@ FtpResult<std::optional<size_t>> DataConnection::send_file(int fd, uint64_t offs
   }
 }
 
+namespace {
+
 // The replies that tell a transfer command came too early for the server: it wanted its data
 // connection made first.
 bool refuses_early_command(const FtpError& error) {
   return error.kind == FtpError::Kind::UnexpectedReply && (error.code == 425 || error.code == 503);
 }
+
+}  // namespace
 
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   auto reply = command_locked(command_line("PASV"), {227});
