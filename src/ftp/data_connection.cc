@@ -1,9 +1,9 @@
 #include "ftp/data_connection.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +25,7 @@ DataConnection::DataConnection(DataConnection&& other) noexcept
       wait_(other.wait_),
       stalled_(std::move(other.stalled_)),
       pipelined_(other.pipelined_),
-      non_blocking_(other.non_blocking_),
+      send_timeout_set_(other.send_timeout_set_),
       first_accepted_(std::move(other.first_accepted_)) {
   other.session_ = nullptr;
 }
@@ -38,7 +38,7 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
     wait_ = other.wait_;
     stalled_ = std::move(other.stalled_);
     pipelined_ = other.pipelined_;
-    non_blocking_ = other.non_blocking_;
+    send_timeout_set_ = other.send_timeout_set_;
     first_accepted_ = std::move(other.first_accepted_);
     other.session_ = nullptr;
   }
@@ -68,13 +68,19 @@ FtpStatus DataConnection::write_all(std::string_view bytes) {
   return note_wait_failure(socket_.send_all(bytes, wait_));
 }
 
+// The socket stays blocking, so the kernel itself waits for room in the send buffer (far
+// fewer wake-ups than a poll for each bit of room), but each wait ends after
+// kCancelPollInterval at the most (SO_SNDTIMEO): then the cancel flag and the idle bound are
+// looked at, as every other wait does.
 FtpResult<std::optional<size_t>> DataConnection::send_file(int fd, uint64_t offset, size_t size) {
   using Sent = FtpResult<std::optional<size_t>>;
-  if (!non_blocking_) {
-    const int flags = ::fcntl(socket_.fd(), F_GETFL);
-    if (flags < 0 || ::fcntl(socket_.fd(), F_SETFL, flags | O_NONBLOCK) != 0)
+  if (!send_timeout_set_) {
+    const auto step = std::chrono::duration_cast<std::chrono::microseconds>(kCancelPollInterval);
+    const timeval bound{static_cast<time_t>(step.count() / 1000000),
+                        static_cast<suseconds_t>(step.count() % 1000000)};
+    if (::setsockopt(socket_.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
       return os_connection_error(errno);
-    non_blocking_ = true;
+    send_timeout_set_ = true;
   }
   const auto end = wait_.end_from_now();
   for (;;) {
@@ -82,8 +88,8 @@ FtpResult<std::optional<size_t>> DataConnection::send_file(int fd, uint64_t offs
     off_t at = static_cast<off_t>(offset);
     const ssize_t n = ::sendfile(socket_.fd(), fd, &at, std::min(size, kSendFileChunk));
     if (n >= 0) return std::optional<size_t>(static_cast<size_t>(n));
-    if (errno == EINTR) continue;
     if (errno == EINVAL || errno == ENOSYS) return std::optional<size_t>();
+    if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return os_connection_error(errno);
     if (auto ready = wait_ready(socket_.fd(), POLLOUT, end, wait_.cancel); !ready.ok())
       return note_wait_failure(Sent(std::move(ready).take_error()));

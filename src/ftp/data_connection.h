@@ -20,7 +20,7 @@ namespace sk {
 
 inline constexpr size_t kDataChunkSize = 8192;
 // The most a send_file call hands to the system at once.
-inline constexpr size_t kSendFileChunk = size_t(512) << 10;
+inline constexpr size_t kSendFileChunk = size_t(1) << 20;
 
 // How open_data_connection starts a transfer in passive mode; active mode always waits for
 // each reply before the next step.
@@ -78,7 +78,7 @@ class DataConnection {
   IoWait wait_;
   std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
   bool pipelined_ = false;
-  bool non_blocking_ = false;        // set for send_file, which has no per-call flag
+  bool send_timeout_set_ = false;    // SO_SNDTIMEO, set by the first send_file
   std::vector<int> first_accepted_;  // a deferred first reply's codes; empty once read
 };
 

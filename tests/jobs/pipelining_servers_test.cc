@@ -83,22 +83,24 @@ uint16_t free_port() {
   return ntohs(a.sin_port);
 }
 
-// True once something on `port` greets with 220 (bounded: 10 s).
+// True once something on `port` greets with 220 (bounded: 30 s; a loaded machine slows a
+// daemon's start).
 bool greets(uint16_t port) {
-  for (int i = 0; i < 100; ++i) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval bound{2, 0};
+    timeval bound{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     char reply[4] = {};
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
                     ::recv(fd, reply, 3, MSG_WAITALL) == 3 && std::string(reply) == "220";
     ::close(fd);
     if (ok) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return false;
 }
