@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/site_store.h"
+#include "core/memory_release.h"
 #include "core/os_error.h"
 #include "ftp/connect.h"
 #include "ftp/pools.h"
@@ -80,11 +81,18 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(rel, args.name("rel"));
   SK_TRY_ARG(site, find_site(*state, site_id));
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  auto entries = with_pooled_conn(
-      *state->pools, *state->secrets, site, false,
-      [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
-  if (!entries) return std::move(entries).take_error();
-  return file_entries_json(*entries);
+  size_t count = 0;
+  auto answer = [&]() -> Result<std::string> {
+    auto entries = with_pooled_conn(
+        *state->pools, *state->secrets, site, false,
+        [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
+    if (!entries) return std::move(entries).take_error();
+    count = entries->size();
+    return file_entries_json(*entries);
+  }();
+  // The entries and the reading of a large listing are freed by now: their pages go back.
+  if (count >= kLargeListingEntries) release_freed_memory();
+  return answer;
 }
 
 // Deletes the item, answering what the server refused inside a folder. A folder that the

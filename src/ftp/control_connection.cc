@@ -49,16 +49,38 @@ FtpResult<FtpReply> accept_reply(FtpReply reply, std::initializer_list<int> acce
   return unexpected_reply(reply.code, std::move(reply.text));
 }
 
-FtpStatus ControlConnection::send_line(std::string_view line) {
+namespace {
+
+FtpStatus check_line(std::string_view line) {
   if (line.find_first_of("\r\n") != std::string_view::npos) {
     return connection_error("FTP command must not contain CR or LF");
   }
   if (line.find('\0') != std::string_view::npos) return connection_error(invalid_argument_text());
-  debug_log([&] { return log_tag_ + " > " + command_for_log(line); });
-  std::string wire(line);
-  wire += "\r\n";
+  return {};
+}
+
+}  // namespace
+
+FtpStatus ControlConnection::send_line(std::string_view line) {
+  return send_wire({line});
+}
+
+FtpStatus ControlConnection::send_lines(std::string_view first, std::string_view second) {
+  return send_wire({first, second});
+}
+
+FtpStatus ControlConnection::send_wire(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) {
+    if (auto ok = check_line(line); !ok.ok()) return ok;
+  }
+  std::string wire;
+  for (std::string_view line : lines) {
+    debug_log([&] { return log_tag_ + " > " + command_for_log(line); });
+    wire += line;
+    wire += "\r\n";
+  }
   FtpStatus sent = socket_.send_all(wire, wait_);
-  wipe_secret(wire);  // the line may carry a password
+  wipe_secret(wire);  // a line may carry a password
   if (!sent.ok())
     debug_log([&] { return log_tag_ + " send failed: " + ftp_error_text(sent.error()); });
   return sent;

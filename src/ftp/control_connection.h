@@ -46,6 +46,10 @@ class ControlConnection {
   // error "FTP command must not contain CR or LF", one that holds NUL with the system's
   // "Invalid argument" text; nothing is sent then.
   FtpStatus send_line(std::string_view line);
+  // Writes two lines in one write, checked as send_line checks each (nothing is sent when
+  // either is refused), so that they travel together: a command and the one that follows it
+  // without waiting for its reply.
+  FtpStatus send_lines(std::string_view first, std::string_view second);
 
   // Reads one complete reply, whatever its code. Multi-line replies end at the first line
   // that begins with three digits and a blank. Each read of the socket waits at most the idle
@@ -65,6 +69,7 @@ class ControlConnection {
   // beyond kMaxReplyBytes. Answers false when the stream ended first.
   FtpResult<bool> read_line(std::string& text);
   FtpResult<FtpReply> read_whole_reply();
+  FtpStatus send_wire(std::initializer_list<std::string_view> lines);
 
   Socket socket_;
   IoWait wait_;

@@ -1,8 +1,11 @@
 #include "ftp/data_connection.h"
 
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/debug_log.h"
@@ -20,7 +23,10 @@ DataConnection::DataConnection(DataConnection&& other) noexcept
     : session_(other.session_),
       socket_(std::move(other.socket_)),
       wait_(other.wait_),
-      stalled_(std::move(other.stalled_)) {
+      stalled_(std::move(other.stalled_)),
+      pipelined_(other.pipelined_),
+      send_timeout_set_(other.send_timeout_set_),
+      first_accepted_(std::move(other.first_accepted_)) {
   other.session_ = nullptr;
 }
 
@@ -31,6 +37,9 @@ DataConnection& DataConnection::operator=(DataConnection&& other) noexcept {
     socket_ = std::move(other.socket_);
     wait_ = other.wait_;
     stalled_ = std::move(other.stalled_);
+    pipelined_ = other.pipelined_;
+    send_timeout_set_ = other.send_timeout_set_;
+    first_accepted_ = std::move(other.first_accepted_);
     other.session_ = nullptr;
   }
   return *this;
@@ -59,6 +68,44 @@ FtpStatus DataConnection::write_all(std::string_view bytes) {
   return note_wait_failure(socket_.send_all(bytes, wait_));
 }
 
+// The socket stays blocking, so the kernel itself waits for room in the send buffer (far
+// fewer wake-ups than a poll for each bit of room), but each wait ends after
+// kCancelPollInterval at the most (SO_SNDTIMEO): then the cancel flag and the idle bound are
+// looked at, as every other wait does.
+FtpResult<std::optional<size_t>> DataConnection::send_file(int fd, uint64_t offset, size_t size) {
+  using Sent = FtpResult<std::optional<size_t>>;
+  if (!send_timeout_set_) {
+    const auto step = std::chrono::duration_cast<std::chrono::microseconds>(kCancelPollInterval);
+    const timeval bound{static_cast<time_t>(step.count() / 1000000),
+                        static_cast<suseconds_t>(step.count() % 1000000)};
+    if (::setsockopt(socket_.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
+      return os_connection_error(errno);
+    send_timeout_set_ = true;
+  }
+  const auto end = wait_.end_from_now();
+  for (;;) {
+    if (wait_.cancelled()) return note_wait_failure(Sent(cancelled_error()));
+    off_t at = static_cast<off_t>(offset);
+    const ssize_t n = ::sendfile(socket_.fd(), fd, &at, std::min(size, kSendFileChunk));
+    if (n >= 0) return std::optional<size_t>(static_cast<size_t>(n));
+    if (errno == EINVAL || errno == ENOSYS) return std::optional<size_t>();
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return os_connection_error(errno);
+    if (auto ready = wait_ready(socket_.fd(), POLLOUT, end, wait_.cancel); !ready.ok())
+      return note_wait_failure(Sent(std::move(ready).take_error()));
+  }
+}
+
+namespace {
+
+// The replies that tell a transfer command came too early for the server: it wanted its data
+// connection made first.
+bool refuses_early_command(const FtpError& error) {
+  return error.kind == FtpError::Kind::UnexpectedReply && (error.code == 425 || error.code == 503);
+}
+
+}  // namespace
+
 FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
   auto reply = command_locked(command_line("PASV"), {227});
   if (!reply.ok()) return std::move(reply).take_error();
@@ -69,6 +116,32 @@ FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
     return std::move(sent).take_error();
   return connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel,
                      kDataReceiveBuffer);
+}
+
+// PASV and the transfer command in one write. Whatever ends this before the data connection
+// is tried leaves the transfer command's reply owed.
+FtpResult<Socket> FtpSession::open_passive_pipelined(std::string_view transfer_command) {
+  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return std::move(owed).take_error();
+  if (auto sent = control_.send_lines(command_line("PASV"), transfer_command); !sent.ok())
+    return std::move(sent).take_error();
+  auto reply = control_.read_reply();
+  if (!reply.ok()) return std::move(reply).take_error();
+  ++owed_replies_;
+  auto pasv = accept_reply(std::move(reply).value(), {227});
+  if (!pasv.ok()) return std::move(pasv).take_error();
+  if (!is_valid_utf8(pasv->text)) return malformed_reply();
+  const auto port = pasv_port(pasv->text);
+  if (!port) return unexpected_reply(pasv->code, std::move(pasv->text));
+  --owed_replies_;
+  auto data = connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel,
+                          kDataReceiveBuffer);
+  if (data.ok() || ended_waiting(data.error())) return data;
+  // A server that refused the command at once may have closed its listener before we came:
+  // its reply says why.
+  auto refusal = control_.read_reply();
+  if (refusal.ok() && refusal->code >= 400)
+    return unexpected_reply(refusal->code, std::move(refusal->text));
+  return data;
 }
 
 FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
@@ -129,28 +202,64 @@ FtpResult<Socket> FtpSession::accept_data(const Socket& listener,
   }
 }
 
-FtpResult<DataConnection> open_data_connection(FtpSession& session,
-                                               std::string_view transfer_command,
-                                               std::initializer_list<int> accepted) {
-  MutexLock hold(session.lock_);
-  if (session.data_open_) return data_connection_open();
+// The data socket of one start of a transfer and, when it was read, the first reply.
+struct StartedTransfer {
+  Socket data;
+  FtpReply first{-1, {}};  // code -1: not read yet
+};
+
+FtpResult<StartedTransfer> FtpSession::start_transfer(std::string_view transfer_command,
+                                                      std::initializer_list<int> accepted,
+                                                      bool pipelined) {
+  StartedTransfer started;
   FtpReply early;
   early.code = -1;
-  auto data = session.mode_ == DataMode::Passive
-                  ? session.open_passive(transfer_command)
-                  : session.open_active(transfer_command, accepted, &early);
+  auto data = mode_ == DataMode::Active ? open_active(transfer_command, accepted, &early)
+              : pipelined               ? open_passive_pipelined(transfer_command)
+                                        : open_passive(transfer_command);
   if (!data.ok()) return std::move(data).take_error();
+  started.data = std::move(data).value();
+  if (early.code >= 0) started.first = std::move(early);
+  return started;
+}
+
+FtpResult<FtpReply> FtpSession::read_first_reply(std::initializer_list<int> accepted) {
+  auto first = control_.read_reply();
+  if (!first.ok()) return first;
+  return accept_reply(std::move(first).value(), accepted);
+}
+
+FtpResult<DataConnection> open_data_connection(FtpSession& session,
+                                               std::string_view transfer_command,
+                                               std::initializer_list<int> accepted,
+                                               TransferStart start) {
+  MutexLock hold(session.lock_);
+  if (session.data_open_) return data_connection_open();
+  const bool pipelined =
+      start.pipelined && session.pipelining_ && session.mode_ == DataMode::Passive;
+  auto started = session.start_transfer(transfer_command, accepted, pipelined);
+  if (!started.ok()) return std::move(started).take_error();
+  if (pipelined && start.defer_first_reply) {
+    session.data_open_ = true;
+    DataConnection data(&session, std::move(started->data), session.control_.wait());
+    data.pipelined_ = true;
+    data.first_accepted_.assign(accepted.begin(), accepted.end());
+    return data;
+  }
+  FtpResult<FtpReply> first = std::move(started->first);
+  if (first->code < 0) first = session.read_first_reply(accepted);
+  if (pipelined && !first.ok() && refuses_early_command(first.error())) {
+    session.pipelining_ = false;  // this server wants the data connection first
+    started->data.close();
+    started = session.start_transfer(transfer_command, accepted, false);
+    if (!started.ok()) return std::move(started).take_error();
+    first = session.read_first_reply(accepted);  // passive: not read while connecting
+  }
+  if (!first.ok()) return std::move(first).take_error();  // the data socket closes with it
   session.data_open_ = true;
-  FtpResult<FtpReply> first = std::move(early);
-  if (first->code < 0) {  // the reply was not read while waiting for the server to connect
-    first = session.control_.read_reply();
-    if (first.ok()) first = accept_reply(std::move(first).value(), accepted);
-  }
-  if (!first.ok()) {
-    session.data_open_ = false;  // the data socket closes as `data` goes out of scope
-    return std::move(first).take_error();
-  }
-  return DataConnection(&session, std::move(data).value(), session.control_.wait());
+  DataConnection data(&session, std::move(started->data), session.control_.wait());
+  data.pipelined_ = pipelined && session.pipelining_;
+  return data;
 }
 
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
@@ -159,6 +268,17 @@ FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
   data.session_ = nullptr;
   session.data_open_ = false;
   if (data.stalled_) return *data.stalled_;
+  if (!data.first_accepted_.empty()) {
+    std::vector<int> codes = std::move(data.first_accepted_);
+    data.first_accepted_.clear();
+    auto first = session.control_.read_reply();
+    if (!first.ok()) return std::move(first).take_error();
+    if (std::find(codes.begin(), codes.end(), first->code) == codes.end()) {
+      FtpError refused = unexpected_reply(first->code, std::move(first->text));
+      if (refuses_early_command(refused)) session.pipelining_ = false;
+      return refused;
+    }
+  }
   auto reply = session.control_.read_reply();
   if (!reply.ok()) return std::move(reply).take_error();
   auto closing = accept_reply(std::move(reply).value(), {226, 250});

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ftp/error.h"
 #include "ftp/session.h"
@@ -18,6 +19,22 @@
 namespace sk {
 
 inline constexpr size_t kDataChunkSize = 8192;
+// The most a send_file call hands to the system at once.
+inline constexpr size_t kSendFileChunk = size_t(1) << 20;
+
+// How open_data_connection starts a transfer in passive mode; active mode always waits for
+// each reply before the next step.
+struct TransferStart {
+  // PASV and the transfer command go out together and the data connection is made as soon as
+  // the PASV reply arrives, which saves a round trip. Only while the session pipelines
+  // transfers: a 425 or 503 to a command sent this way clears that for the session, and the
+  // transfer starts again in the plain order.
+  bool pipelined = false;
+  // Answers as soon as the data connection is made; finish_transfer reads the transfer
+  // command's first reply before its closing one. For an upload small enough for the system's
+  // buffers: its data travels while the first reply does.
+  bool defer_first_reply = false;
+};
 
 class DataConnection {
  public:
@@ -33,8 +50,15 @@ class DataConnection {
   FtpResult<size_t> read_some(char* buffer, size_t size);
   // Sends all of `bytes`.
   FtpStatus write_all(std::string_view bytes);
+  // Sends up to `size` (at most kSendFileChunk) bytes of the file `fd` from `offset` without
+  // copying them through this process (sendfile); the bytes sent, 0 at the end of the file,
+  // none when the system cannot send this file so (copy the rest instead).
+  // Waits like write_all.
+  FtpResult<std::optional<size_t>> send_file(int fd, uint64_t offset, size_t size);
   // True until the transfer is finished.
   bool is_open() const { return session_ != nullptr; }
+  // Whether the transfer command went out together with its PASV.
+  bool was_pipelined() const { return pipelined_; }
 
  private:
   DataConnection(FtpSession* session, Socket socket, IoWait wait)
@@ -42,7 +66,7 @@ class DataConnection {
   void abandon();
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
-                                                        std::initializer_list<int>);
+                                                        std::initializer_list<int>, TransferStart);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
   // Keeps `result` when it is a wait that ended without the peer: a time-out or a cancel.
@@ -53,21 +77,28 @@ class DataConnection {
   Socket socket_;
   IoWait wait_;
   std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
+  bool pipelined_ = false;
+  bool send_timeout_set_ = false;    // SO_SNDTIMEO, set by the first send_file
+  std::vector<int> first_accepted_;  // a deferred first reply's codes; empty once read
 };
 
 // Sets up a data connection in the session's mode, sends `transfer_command` (for example
 // command_line("RETR", path)) and reads its first reply, which must be one of `accepted`
-// (150 or 125). Fails with DataConnectionOpen while another transfer of the session is open.
+// (150 or 125), unless `start` defers it. Fails with DataConnectionOpen while another
+// transfer of the session is open.
 // Passive: PASV (227); the port comes from the reply, the address is always the control
-// peer's. Active: a listener on the control connection's local address, PORT or EPRT (200),
-// then up to the accept timeout for the control peer to connect (connections from any other
-// address are closed). A refusal of the transfer command that arrives before the server
-// connects ends the wait at once.
+// peer's. Pipelined (see TransferStart), a refused or unusable PASV leaves the transfer
+// command's reply owed; the session reads it before its next command. Active: a listener on the
+// control connection's local address, PORT or EPRT (200), then up to the accept timeout for the
+// control peer to connect (connections from any other address are closed). A refusal of the
+// transfer command that arrives before the server connects ends the wait at once.
 FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                std::string_view transfer_command,
-                                               std::initializer_list<int> accepted);
+                                               std::initializer_list<int> accepted,
+                                               TransferStart start = {});
 
-// Closes the data connection and reads the closing reply (226 or 250). After a read or write
+// Closes the data connection and reads the closing reply (226 or 250), after a deferred
+// first reply (whose refusal is then the outcome). After a read or write
 // of the data that timed out or was cancelled, no reply is waited for: the failure is
 // answered again, and the session must be given up.
 FtpStatus finish_transfer(FtpSession& session, DataConnection& data);

@@ -43,8 +43,17 @@ FtpResult<FtpReply> FtpSession::command(std::string_view line,
   return command_locked(line, accepted);
 }
 
+FtpStatus FtpSession::drain_owed_replies_locked() {
+  for (; owed_replies_ > 0; --owed_replies_) {
+    auto reply = control_.read_reply();
+    if (!reply.ok()) return std::move(reply).take_error();
+  }
+  return {};
+}
+
 FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
                                                std::initializer_list<int> accepted) {
+  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return std::move(owed).take_error();
   if (auto sent = control_.send_line(line); !sent.ok()) return std::move(sent).take_error();
   auto reply = control_.read_reply();
   if (!reply.ok()) return reply;
@@ -79,6 +88,7 @@ void FtpSession::set_deadline_locked(std::chrono::steady_clock::time_point deadl
 FtpStatus FtpSession::send_quit(std::chrono::steady_clock::time_point deadline) {
   MutexLock hold(lock_);
   set_deadline_locked(deadline);
+  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return owed;
   return control_.send_line(command_line("QUIT"));
 }
 
@@ -95,6 +105,11 @@ FtpStatus FtpSession::read_quit_reply(std::chrono::steady_clock::time_point dead
 bool FtpSession::data_connection_open() const {
   MutexLock hold(lock_);
   return data_open_;
+}
+
+bool FtpSession::pipelines_transfers() const {
+  MutexLock hold(lock_);
+  return pipelining_;
 }
 
 }  // namespace sk

@@ -30,6 +30,8 @@ inline constexpr std::chrono::milliseconds kActiveAcceptTimeout{30000};
 inline constexpr std::chrono::milliseconds kActivePollInterval{100};
 
 class DataConnection;
+struct TransferStart;
+struct StartedTransfer;
 
 class FtpSession {
  public:
@@ -66,6 +68,9 @@ class FtpSession {
   const SocketAddress& peer() const { return peer_; }
   const SocketAddress& local() const { return local_; }
   bool data_connection_open() const;
+  // Whether transfer commands still go out together with their PASV (data_connection.h);
+  // false once the server refused one sent that way.
+  bool pipelines_transfers() const;
 
   // How long active mode waits for the server's data connection (30 s). Tests shorten it.
   void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
@@ -83,6 +88,14 @@ class FtpSession {
   FtpResult<FtpReply> command_locked(std::string_view line, std::initializer_list<int> accepted)
       SK_REQUIRES(lock_);
   FtpResult<Socket> open_passive(std::string_view transfer_command) SK_REQUIRES(lock_);
+  FtpResult<Socket> open_passive_pipelined(std::string_view transfer_command) SK_REQUIRES(lock_);
+  // The data socket of a transfer in the session's mode, the transfer command sent.
+  FtpResult<StartedTransfer> start_transfer(std::string_view transfer_command,
+                                            std::initializer_list<int> accepted, bool pipelined)
+      SK_REQUIRES(lock_);
+  FtpResult<FtpReply> read_first_reply(std::initializer_list<int> accepted) SK_REQUIRES(lock_);
+  // Reads and drops the replies owed to commands whose outcome no longer matters.
+  FtpStatus drain_owed_replies_locked() SK_REQUIRES(lock_);
   FtpResult<Socket> open_active(std::string_view transfer_command,
                                 std::initializer_list<int> accepted, FtpReply* early_reply)
       SK_REQUIRES(lock_);
@@ -90,12 +103,18 @@ class FtpSession {
                                 FtpReply* early_reply) SK_REQUIRES(lock_);
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
-                                                        std::initializer_list<int>);
+                                                        std::initializer_list<int>, TransferStart);
   friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
 
   mutable Mutex lock_;  // the control connection's lock
   ControlConnection control_ SK_GUARDED_BY(lock_);
   bool data_open_ SK_GUARDED_BY(lock_) = false;  // a transfer's data connection exists
+  // The server takes a transfer command sent before its data connection is made; cleared for
+  // the rest of the session by the first refusal of one.
+  bool pipelining_ SK_GUARDED_BY(lock_) = true;
+  // Replies still to come for commands sent together with one that failed (a transfer command
+  // after a refused PASV): read before the next command, so that replies stay in step.
+  int owed_replies_ SK_GUARDED_BY(lock_) = 0;
   const DataMode mode_;
   const SocketAddress peer_;   // the control connection's peer
   const SocketAddress local_;  // the control connection's own address (what PORT advertises)

@@ -93,32 +93,52 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_local_error();
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
   if (control.is_cancelled()) return job_cancelled_error();
-  auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125});
+  auto data = open_data_connection(*conn.session, command_line("RETR", remote_path), {150, 125},
+                                   {.pipelined = true});
   if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
   FtpStatus closing = finish_transfer(*conn.session, *data);
   return first_failure(std::move(body), std::move(closing));
 }
 
-// Copies `fd` into the data connection until the file ends; the bytes sent. The file is read
-// several chunks at a time, and sent, counted and open to a cancel chunk by chunk.
-FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control) {
+// Copies `fd` into the data connection from `sent` on, until the file ends, reading it
+// several chunks at a time and sending, counting and checking for a cancel chunk by chunk. For
+// what sendfile cannot take.
+FtpStatus copy_up(DataConnection& data, int fd, JobControl& control, bool count, uint64_t& sent) {
   char buffer[kDataChunkSize * kChunksPerWrite];
-  uint64_t sent = 0;
   for (;;) {
     if (control.is_cancelled()) return job_cancelled_error();
-    ssize_t n = retry_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
+    ssize_t n = retry_eintr([&] { return ::pread(fd, buffer, sizeof buffer, off_t(sent)); });
     if (n < 0) return last_local_error();
-    if (n == 0) return sent;
+    if (n == 0) return {};
     for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
       if (at > 0 && control.is_cancelled()) return job_cancelled_error();
       const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
-      control.add_bytes(size);
-      if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) {
-        return std::move(wrote).take_error();
-      }
+      if (count) control.add_bytes(size);
+      if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) return wrote;
       sent += size;
     }
+  }
+}
+
+// Sends `fd` from its start until it ends; the bytes sent. The system moves the file to the
+// socket itself (sendfile, no copy through this process) in bounded steps, each counted and
+// preceded by a cancel check; a file it cannot send so is copied instead. Each step is counted
+// as it goes unless `count` is false.
+FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control, bool count) {
+  uint64_t sent = 0;
+  for (;;) {
+    if (control.is_cancelled()) return job_cancelled_error();
+    auto n = data.send_file(fd, sent, kSendFileChunk);
+    if (!n.ok()) return std::move(n).take_error();
+    if (!*n) {
+      if (auto copied = copy_up(data, fd, control, count, sent); !copied.ok())
+        return std::move(copied).take_error();
+      return sent;
+    }
+    if (**n == 0) return sent;
+    if (count) control.add_bytes(**n);
+    sent += **n;
   }
 }
 
@@ -181,19 +201,47 @@ FtpStatus receive_into(PooledConn& conn, const std::string& remote_path, int fd,
   return receive_counted(conn, remote_path, fd, control, std::nullopt, received);
 }
 
-FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
-                              JobControl& control) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return last_local_error();
+namespace {
+
+// An upload this small fits the system's socket buffers whole: it is sent without waiting for
+// the server's first reply, which is read after the data.
+constexpr off_t kEarlyUploadBytes = 64 << 10;
+
+FtpResult<uint64_t> send_once(PooledConn& conn, const std::string& remote_path, int fd,
+                              JobControl& control, bool small) {
   if (control.is_cancelled()) return job_cancelled_error();
-  auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150});
+  auto data = open_data_connection(*conn.session, command_line("STOR", remote_path), {125, 150},
+                                   {.pipelined = true, .defer_first_reply = small});
   if (!data.ok()) return std::move(data).take_error();
-  auto sent = pump_up(*data, fd, control);
+  // Data sent before the first reply counts once the server has taken it, and a refusal
+  // there explains a failed write.
+  const bool early = small && data->was_pipelined();
+  auto sent = pump_up(*data, fd, control, !early);
   FtpStatus closing = finish_transfer(*conn.session, *data);
+  if (early && !closing.ok() && closing.error().kind == FtpError::Kind::UnexpectedReply)
+    return std::move(closing).take_error();
   if (!sent.ok()) {
     FtpStatus body = std::move(sent).take_error();
     return first_failure(std::move(body), std::move(closing)).error();
   }
   if (!closing.ok()) return std::move(closing).take_error();
+  if (early) control.add_bytes(*sent);
+  return sent;
+}
+
+}  // namespace
+
+FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, int fd,
+                              JobControl& control) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return last_local_error();
+  const bool small = S_ISREG(st.st_mode) && st.st_size <= kEarlyUploadBytes;
+  const bool pipelining = conn.session->pipelines_transfers();
+  auto sent = send_once(conn, remote_path, fd, control, small);
+  // A server that refused the early command is asked again in the plain order.
+  if (!sent.ok() && pipelining && !conn.session->pipelines_transfers() &&
+      sent.error().kind == FtpError::Kind::UnexpectedReply)
+    sent = send_once(conn, remote_path, fd, control, small);
   return sent;
 }
 

@@ -1,6 +1,8 @@
 // The transfers of one file on a connection the caller holds: RETR into a local file (through
-// a ".twpart" file renamed over the target) and STOR from one. Data moves in chunks of 8192
-// bytes; before each chunk the job's cancel flag is read and after it the byte count grows.
+// a ".twpart" file renamed over the target) and STOR from one. Downloads move in chunks of
+// 8192 bytes, uploads in sendfile steps of at most kSendFileChunk; before each the job's cancel
+// flag is read and after it the byte count grows (an upload small enough to go before the
+// server's first reply is counted once the server took it).
 // After a cancel no transfer command is sent: the flag is read again right before RETR and
 // STOR. A failure on the local file or folder is a Local error naming the local path with the
 // system's text: the connection stays sound, so it is neither retried nor dropped. Job worker

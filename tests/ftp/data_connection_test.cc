@@ -81,6 +81,33 @@ TEST_F(DataFake, PasvReplyWithoutSixNumbersIsAServerReply) {
   EXPECT_FALSE(s->data_connection_open());
 }
 
+// A transfer command sent together with its PASV is answered even when the PASV fails; that
+// reply is read before the next command, so every later command gets its own.
+TEST_F(DataFake, APipelinedTransferAfterAFailedPasvLeavesNoReplyOutOfStep) {
+  struct Case {
+    const char* pasv_reply;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"500 No passive mode here\r\n", "Server meldet: 500 No passive mode here"},
+        Case{"227 Entering Passive Mode\r\n", "Server meldet: 227 Entering Passive Mode"}}) {
+    FakeFtpServer fake;
+    fake.on("PASV", [&](FakeFtpConn& conn, const std::string&) { conn.send(c.pasv_reply); });
+    fake.on("RETR",
+            [](FakeFtpConn& conn, const std::string&) { conn.send("425 Use PASV first\r\n"); });
+    auto conn = ftp_connect(fake.site(), std::string("pw"), *store_);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    FtpSession& s = *conn->session;
+    EXPECT_EQ(ReadAll(s, open_data_connection(s, command_line("RETR", "/a.html"), {150, 125},
+                                              {.pipelined = true})),
+              std::string("error: ") + c.error);
+    auto pwd = s.command(command_line("PWD"), {257});
+    ASSERT_TRUE(pwd.ok()) << ftp_error_text(pwd.error());
+    EXPECT_EQ(pwd->text, "257 \"/\" is the current directory\r\n");
+    EXPECT_EQ(fake.transcript().back(), "PWD");
+  }
+}
+
 TEST_F(DataFake, PasvReplyThatIsNotUtf8IsUnreadable) {
   fake_.on("PASV",
            [](FakeFtpConn& c, const std::string&) { c.send("227 Mode \xfe (127,0,0,1,4,1)\r\n"); });

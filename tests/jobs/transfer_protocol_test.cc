@@ -117,6 +117,16 @@ TEST_F(TransferProtocol, ACancelledDownloadLeavesNoPartialFileAndTheOldTarget) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(sending);
+  // The server sending is not yet the job receiving: cancel once the job has counted bytes.
+  const auto received = [&] {
+    for (const auto& e : jobs.events("job"))
+      if (e["bytes"].get<uint64_t>() > 0) return true;
+    return false;
+  };
+  while (!received() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(received());
   EXPECT_TRUE(fs::exists(jobs.local.path() / "big.bin.twpart"));
   EXPECT_EQ(*jobs.h.call("cancel_job", R"({"id":)" + std::to_string(id) + "}"), "null");
   auto final_event = jobs.final_json(id);
