@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/file_write.h"
+#include "bench_inputs.h"
 #include "e2e/views_session.h"
 
 namespace sk::e2e {
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 int entries() {
-  const char* n = std::getenv("BENCH_ENTRIES");
-  return n ? std::atoi(n) : 10000;
-}
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bench_entries(10000);
 }
 
 class FilesPaint : public ViewsSession {};

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench_inputs.h"
 #include "e2e/views_session.h"
 
 namespace sk::e2e {
@@ -22,13 +23,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 int entries() {
-  const char* n = std::getenv("BENCH_ENTRIES");
-  return n ? std::atoi(n) : 200000;
-}
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bench_entries(200000);
 }
 
 // `root` and every process below it.
