@@ -8,8 +8,8 @@
 #include <iostream>
 #include <thread>
 
-#include "core/file_write.h"
 #include "bench_inputs.h"
+#include "core/file_write.h"
 #include "e2e/views_session.h"
 
 namespace sk::e2e {
