@@ -49,14 +49,7 @@ class HostByteNames : public ::testing::Test {
       EXPECT_EQ(host.finish(), 0);
     }
   }
-  json ok(const std::string& command, const json& args) {
-    auto answer = host.call(command, args.dump());
-    if (!answer || !answer->contains("ok")) {
-      ADD_FAILURE() << command << ": " << (answer ? answer->dump() : "no answer");
-      return nullptr;
-    }
-    return (*answer)["ok"];
-  }
+  json ok(const std::string& command, const json& args) { return host.ok(command, args); }
   std::set<std::string> names(const json& entries) {
     std::set<std::string> out;
     for (const json& e : entries) out.insert(e["name"].get<std::string>());

@@ -27,14 +27,7 @@ class HostSync : public ::testing::Test {
     auto saved = host.call("site_save", site.dump());
     ASSERT_TRUE(saved && saved->contains("ok")) << (saved ? saved->dump() : "no answer");
   }
-  json ok(const std::string& command, const json& args) {
-    auto answer = host.call(command, args.dump());
-    if (!answer || !answer->contains("ok")) {
-      ADD_FAILURE() << command << ": " << (answer ? answer->dump() : "no answer");
-      return nullptr;
-    }
-    return (*answer)["ok"];
-  }
+  json ok(const std::string& command, const json& args) { return host.ok(command, args); }
   std::vector<json> payloads(const std::string& name) const {
     std::vector<json> out;
     for (const auto& e : host.events()) {
