@@ -20,11 +20,11 @@
 #include "fixtures/ftp_server.h"
 #include "fixtures/temp_dir.h"
 #include "ftp/pools.h"
-#include "jobs/compare.h"
-#include "jobs/compare_rows.h"
-#include "jobs/sync_history.h"
 #include "secrets/credential_store.h"
 #include "secrets/memory_store.h"
+#include "sync/compare.h"
+#include "sync/compare_rows.h"
+#include "sync/sync_history.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "app/site_store.h"
 #include "jobs/job_engine.h"
-#include "jobs/local_copy_check.h"
 #include "jobs/transfer_jobs.h"
 #include "local/local_path.h"
+#include "sync/local_copy_check.h"
 
 namespace sk {
 namespace {

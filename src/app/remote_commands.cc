@@ -12,11 +12,11 @@
 #include "ftp/remote_tree.h"
 #include "ftp/retry.h"
 #include "ftp/site_delete.h"
-#include "jobs/sync_history.h"
 #include "local/local_path.h"
 #include "secrets/no_secrets.h"
 #include "sites/site_json.h"
 #include "sites/site_secrets.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 

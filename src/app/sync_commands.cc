@@ -2,13 +2,13 @@
 
 #include "app/site_store.h"
 #include "core/json_reader.h"
-#include "jobs/compare.h"
 #include "jobs/copy_job.h"
 #include "jobs/drop_job.h"
-#include "jobs/mark_same.h"
-#include "jobs/scan_progress.h"
 #include "jobs/sync_apply.h"
 #include "local/local_path.h"
+#include "sync/compare.h"
+#include "sync/mark_same.h"
+#include "sync/scan_progress.h"
 
 namespace sk {
 namespace {

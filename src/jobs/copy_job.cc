@@ -14,11 +14,11 @@
 #include "jobs/copy_name.h"
 #include "jobs/job_labels.h"
 #include "jobs/job_queue.h"
-#include "jobs/local_scan.h"
-#include "jobs/remote_collect.h"
 #include "local/local_list.h"
 #include "local/local_path.h"
 #include "local/site_root.h"
+#include "sync/local_scan.h"
+#include "sync/remote_collect.h"
 
 namespace sk {
 namespace {

@@ -16,8 +16,8 @@
 #include "jobs/job_progress.h"
 #include "jobs/job_queue.h"
 #include "jobs/job_state.h"
-#include "jobs/sync_history.h"
 #include "sites/site.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 

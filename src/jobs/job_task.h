@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/file_entry.h"
-#include "jobs/file_stamp.h"
-#include "jobs/sync_history.h"
+#include "sync/file_stamp.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 

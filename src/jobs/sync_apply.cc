@@ -8,9 +8,9 @@
 #include "core/mutex.h"
 #include "core/slash_path.h"
 #include "ftp/site_walk.h"
-#include "jobs/common_parent.h"
 #include "jobs/job_queue.h"
 #include "sites/exclusion.h"
+#include "sync/common_parent.h"
 
 namespace sk {
 namespace {

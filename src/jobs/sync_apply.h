@@ -11,8 +11,8 @@
 #include "core/app_handle.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_state.h"
-#include "jobs/request_records.h"
 #include "sites/site.h"
+#include "sync/request_records.h"
 
 namespace sk {
 

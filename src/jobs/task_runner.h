@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "core/result.h"
-#include "jobs/file_stamp.h"
 #include "jobs/job_context.h"
 #include "jobs/job_task.h"
+#include "sync/file_stamp.h"
 
 namespace sk {
 

@@ -16,9 +16,9 @@
 #include "core/file_write.h"
 #include "ftp/connect.h"
 #include "ftp/error.h"
-#include "jobs/file_stamp.h"
 #include "jobs/job_control.h"
 #include "local/site_root.h"
+#include "sync/file_stamp.h"
 
 namespace sk {
 

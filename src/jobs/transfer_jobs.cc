@@ -12,8 +12,8 @@
 #include "ftp/remote_path.h"
 #include "ftp/site_walk.h"
 #include "jobs/job_retry.h"
-#include "jobs/local_scan.h"
 #include "local/local_path.h"
+#include "sync/local_scan.h"
 
 namespace sk {
 namespace {

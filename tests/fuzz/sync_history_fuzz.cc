@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "jobs/sync_history.h"
+#include "sync/sync_history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto records =

@@ -18,8 +18,8 @@
 #include "core/file_write.h"
 #include "fixtures/host_process.h"
 #include "fixtures/temp_dir.h"
-#include "jobs/sync_history.h"
 #include "sites/site_list.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 namespace {

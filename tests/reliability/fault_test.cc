@@ -13,7 +13,7 @@
 
 #include "fixtures/fault_ftp_server.h"
 #include "jobs/job_fixture.h"
-#include "jobs/sync_history.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 namespace {

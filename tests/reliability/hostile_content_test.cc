@@ -21,8 +21,8 @@
 #include "fixtures/ftp_server_fake.h"
 #include "git/git_helpers.h"
 #include "jobs/job_fixture.h"
-#include "jobs/sync_history.h"
 #include "local/site_root.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "jobs/compare_rows.h"
+#include "sync/compare_rows.h"
 #include "sync_fixture.h"
 
 namespace sk {

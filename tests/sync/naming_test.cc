@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/common_parent.h"
 #include "jobs/copy_name.h"
+#include "sync/common_parent.h"
 
 namespace sk {
 namespace {

@@ -1,5 +1,5 @@
 // Reading the records of job requests (SyncDelete, CopyItem) with the JSON reader's texts.
-#include "jobs/request_records.h"
+#include "sync/request_records.h"
 
 #include <gtest/gtest.h>
 

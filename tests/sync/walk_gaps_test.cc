@@ -12,10 +12,10 @@
 #include "app/site_store.h"
 #include "fixtures/ftp_server_fake.h"
 #include "fixtures/no_file_override.h"
-#include "jobs/compare.h"
 #include "jobs/drop_job.h"
 #include "jobs/job_fixture.h"
 #include "jobs/transfer_jobs.h"
+#include "sync/compare.h"
 #include "sync/sync_fixture.h"
 
 namespace sk {

@@ -1,13 +1,13 @@
-#include "jobs/mark_same.h"
+#include "sync/mark_same.h"
 
 #include <sys/stat.h>
 
 #include <optional>
 
 #include "core/os_error.h"
-#include "jobs/common_parent.h"
-#include "jobs/scan_index.h"
 #include "local/local_path.h"
+#include "sync/common_parent.h"
+#include "sync/scan_index.h"
 
 namespace sk {
 namespace {

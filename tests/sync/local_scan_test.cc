@@ -1,4 +1,4 @@
-#include "jobs/local_scan.h"
+#include "sync/local_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "jobs/common_parent.h"
+#include "sync/common_parent.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "jobs/sync_history.h"
+#include "sync/sync_history.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "jobs/sync_history.h"
+#include "sync/sync_history.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>

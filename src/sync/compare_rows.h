@@ -13,8 +13,8 @@
 #include "core/file_entry.h"
 #include "ftp/list_entry.h"
 #include "ftp/remote_walk.h"
-#include "jobs/local_scan.h"
-#include "jobs/sync_history.h"
+#include "sync/local_scan.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 

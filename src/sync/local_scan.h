@@ -1,6 +1,6 @@
 // The flat file maps of a site's trees: scan_local_tree walks the local folder below a `rel`
 // and gives every file with its time and size; ScanEntry is one file found by the remote
-// walk (see jobs/remote_collect.h). Folders are walked, never reported. Runs on the caller's
+// walk (see sync/remote_collect.h). Folders are walked, never reported. Runs on the caller's
 // thread (a job thread or a blocking-pool task), takes no lock, blocks on the file system.
 #pragma once
 

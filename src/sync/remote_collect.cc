@@ -1,4 +1,4 @@
-#include "jobs/remote_collect.h"
+#include "sync/remote_collect.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "jobs/local_scan.h"
+#include "sync/local_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>

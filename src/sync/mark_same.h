@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "jobs/tree_access.h"
 #include "sites/site.h"
+#include "sync/tree_access.h"
 
 namespace sk {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "jobs/sync_history.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 

@@ -1,4 +1,4 @@
-#include "jobs/compare_rows.h"
+#include "sync/compare_rows.h"
 
 #include <algorithm>
 

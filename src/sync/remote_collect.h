@@ -8,9 +8,9 @@
 #include "core/result.h"
 #include "ftp/pools.h"
 #include "ftp/site_walk.h"
-#include "jobs/local_scan.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
+#include "sync/local_scan.h"
 
 namespace sk {
 

@@ -1,4 +1,4 @@
-#include "jobs/scan_index.h"
+#include "sync/scan_index.h"
 
 namespace sk {
 

@@ -1,4 +1,4 @@
-#include "jobs/local_copy_check.h"
+#include "sync/local_copy_check.h"
 
 #include <sys/stat.h>
 

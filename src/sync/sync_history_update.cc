@@ -1,5 +1,5 @@
 // The writers of the sync history that change records: the one read-change-write, a job's
-// updates and the pruning after a remote deletion. Declared in jobs/sync_history.h.
+// updates and the pruning after a remote deletion. Declared in sync/sync_history.h.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include "core/os_error.h"
 #include "core/slash_path.h"
 #include "core/unique_fd.h"
-#include "jobs/sync_history.h"
 #include "local/local_path.h"
+#include "sync/sync_history.h"
 
 namespace sk {
 namespace {

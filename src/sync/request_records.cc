@@ -1,4 +1,4 @@
-#include "jobs/request_records.h"
+#include "sync/request_records.h"
 
 #include "core/json_record.h"
 

@@ -1,4 +1,4 @@
-#include "jobs/scan_progress.h"
+#include "sync/scan_progress.h"
 
 #include "core/json_writer.h"
 #include "core/name_bytes.h"

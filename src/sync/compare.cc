@@ -1,8 +1,8 @@
-#include "jobs/compare.h"
+#include "sync/compare.h"
 
-#include "jobs/local_scan.h"
-#include "jobs/scan_index.h"
 #include "local/local_path.h"
+#include "sync/local_scan.h"
+#include "sync/scan_index.h"
 
 namespace sk {
 

@@ -1,6 +1,6 @@
 // compare_indexes with the folders a side could not read: which rows lose their
 // absence-based status, the folder rows themselves, and their JSON.
-#include "jobs/compare_rows.h"
+#include "sync/compare_rows.h"
 
 #include <gtest/gtest.h>
 

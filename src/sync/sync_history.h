@@ -16,8 +16,8 @@
 #include "core/file_entry.h"
 #include "core/mutex.h"
 #include "core/result.h"
-#include "jobs/file_stamp.h"
 #include "sites/site.h"
+#include "sync/file_stamp.h"
 
 namespace sk {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/result.h"
-#include "jobs/compare_rows.h"
-#include "jobs/tree_access.h"
 #include "sites/site.h"
+#include "sync/compare_rows.h"
+#include "sync/tree_access.h"
 
 namespace sk {
 

@@ -8,9 +8,9 @@
 
 #include "core/result.h"
 #include "ftp/site_walk.h"
-#include "jobs/compare_rows.h"
-#include "jobs/tree_access.h"
 #include "sites/site.h"
+#include "sync/compare_rows.h"
+#include "sync/tree_access.h"
 
 namespace sk {
 
