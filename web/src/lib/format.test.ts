@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatSize, formatTime, isBinaryName, pathJoin, siteWebUrl } from './format';
+import { formatSize, formatTime, isBinaryName, siteWebUrl } from './format';
 import type { Site } from './types';
 
 describe('formatSize', () => {
@@ -34,11 +34,6 @@ describe('isBinaryName', () => {
     ['png', false],
     ['a.woff2', true],
   ])('%s: %s', (name, binary) => expect(isBinaryName(name)).toBe(binary));
-});
-
-it('pathJoin leaves out the slash at the root', () => {
-  expect(pathJoin('', 'a')).toBe('a');
-  expect(pathJoin('x/y', 'a')).toBe('x/y/a');
 });
 
 describe('siteWebUrl', () => {

@@ -1,4 +1,4 @@
-// Shared formats and path rules: sizes, times, binary names, joined paths, web addresses.
+// Shared formats and path rules: sizes, times, binary names, web addresses.
 import type { Site } from './types';
 
 /** "1023 B", "1.0 KB", "5120.0 MB"; the empty text for a missing size. */
@@ -39,10 +39,6 @@ const BINARY = new Set(
 export function isBinaryName(name: string): boolean {
   const dot = name.lastIndexOf('.');
   return dot >= 0 && BINARY.has(name.slice(dot + 1).toLowerCase());
-}
-
-export function pathJoin(dir: string, name: string): string {
-  return dir === '' ? name : `${dir}/${name}`;
 }
 
 const DOCROOTS = new Set(['httpdocs', 'httpsdocs', 'public_html', 'htdocs', 'www', 'web', 'html']);

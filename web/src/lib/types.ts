@@ -125,10 +125,3 @@ export interface GitFile {
 export interface GitStatus {
   [field: string]: unknown;
 }
-
-export interface LanguagePack {
-  code: string;
-  name?: unknown;
-  strings: Record<string, unknown>;
-  [member: string]: unknown;
-}

@@ -5,6 +5,7 @@ import {
   dropAllowed,
   droppedName,
   foldersToReload,
+  joinRel,
   jumpTarget,
   paneRows,
   repairSelection,
@@ -128,6 +129,11 @@ describe('change reports', () => {
 });
 
 describe('small rules', () => {
+  it('joins a name to a folder, with no slash at the root', () => {
+    expect(joinRel('', 'a')).toBe('a');
+    expect(joinRel('x/y', 'a')).toBe('x/y/a');
+  });
+
   it('names a dropped path by its last component', () => {
     expect(droppedName('C:\\Users\\me\\bild.png')).toBe('bild.png');
     expect(droppedName('/home/me/ordner/')).toBe('ordner');

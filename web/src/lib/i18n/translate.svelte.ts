@@ -18,17 +18,18 @@ export const builtinPacks: LanguageEntry[] = [
   { code: 'en', name: 'English', strings: builtinEnglish, builtin: true },
 ];
 
-class Languages {
-  // Replaced whole by every load; the tables themselves are never changed in place.
-  langPacks = $state.raw<LanguageEntry[]>(builtinPacks.slice());
-}
+// Replaced whole by every load; the tables themselves are never changed in place.
+let langPacks = $state.raw<LanguageEntry[]>(builtinPacks.slice());
 
-export const i18n = new Languages();
+/** The offered languages; markup that reads them follows every load. */
+export function languagePacks(): LanguageEntry[] {
+  return langPacks;
+}
 
 const patternCache = new Map<string, MessagePattern[]>();
 
 function currentEntry(): LanguageEntry | undefined {
-  return i18n.langPacks.find((entry) => entry.code === prefs.lang);
+  return langPacks.find((entry) => entry.code === prefs.lang);
 }
 
 function translator(): Translator {
@@ -59,9 +60,9 @@ export async function loadLanguagePacks(): Promise<void> {
   patternCache.clear();
   try {
     const packs = await invoke<unknown[]>('lang_list');
-    i18n.langPacks = mergePacks(builtinPacks, Array.isArray(packs) ? packs : []);
+    langPacks = mergePacks(builtinPacks, Array.isArray(packs) ? packs : []);
   } catch {
-    i18n.langPacks = builtinPacks.slice();
+    langPacks = builtinPacks.slice();
   }
   patternCache.clear();
 }
