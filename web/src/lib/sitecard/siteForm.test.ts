@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Site } from '$lib/types';
+import { newSite } from '$lib/sidebar/groups';
 import {
   PORT_PROBLEM,
   groupSuggestions,
@@ -11,22 +12,12 @@ import {
 
 function site(fields: Partial<Site> = {}): Site {
   return {
+    ...newSite('Shop', ''),
     id: 's1',
-    name: 'Shop',
     localPath: '/srv/shop',
     host: 'ftp.shop.test',
-    port: 21,
     user: 'u',
     remotePath: '/httpdocs',
-    passive: true,
-    exclude: [],
-    webUrl: '',
-    uploadOnSave: false,
-    hasPassword: false,
-    source: '',
-    logins: [],
-    connections: 4,
-    group: '',
     ...fields,
   };
 }
