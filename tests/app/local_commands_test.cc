@@ -43,14 +43,10 @@ class LocalCommands : public ::testing::Test {
   std::string text(const std::string& rel) { return read_file(at(rel)).value(); }
   // The answer of a command that must succeed, as compact JSON text.
   std::string ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    return r ? *r : std::string();
+    return h.ok(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? std::string() : r.error();
+    return h.err(command, args);
   }
   static std::string quoted(const std::string& s) { return json_string(s); }
 

@@ -25,15 +25,10 @@ class SiteCommands : public ::testing::Test {
 
   // The answer of a command that must succeed, parsed.
   nlohmann::json ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    if (!r) return nullptr;
-    return *parse_json(*r);
+    return h.ok_json(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? std::string() : r.error();
+    return h.err(command, args);
   }
   std::optional<std::string> secret(const std::string& key) {
     return read_password(*h.state().secrets, key);

@@ -30,16 +30,10 @@ class MasterThroughHost : public ::testing::Test {
   // The "ok" value of an answer that must succeed, as compact JSON (the host's answers pass
   // through a JSON value here, so keys come sorted; the order is checked by the unit tests).
   static std::string ok(test::HostProcess& host, const std::string& cmd, const std::string& args) {
-    auto a = host.call(cmd, args);
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("ok")) << cmd << ": " << a->dump();
-    return a->contains("ok") ? (*a)["ok"].dump() : a->dump();
+    return host.ok(cmd, nlohmann::json::parse(args)).dump();
   }
   static std::string err(test::HostProcess& host, const std::string& cmd, const std::string& args) {
-    auto a = host.call(cmd, args);
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("err")) << cmd << ": " << a->dump();
-    return a->contains("err") ? (*a)["err"].get<std::string>() : a->dump();
+    return host.err(cmd, nlohmann::json::parse(args));
   }
   // `json` with its keys sorted, as ok() gives it.
   static std::string sorted(const char* json) { return nlohmann::json::parse(json).dump(); }
