@@ -111,7 +111,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
     conn.transfer(path.substr(std::string("/site/").size()));
   });
 
-  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  auto done = run_job("download", test::rels_args("s", {""}));
   ASSERT_TRUE(done);
   // The lines whose names no folder can hold are not taken for absent files: the folder is
   // named as read incompletely, and the job ends as an error after landing the rest.
@@ -129,7 +129,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
   file_site.remotePath = "/site/C:";
   file_site.localPath = (outer.path() / "file-site").string();
   jobs.add_site(file_site, "pw");
-  auto onto_folder = run_job("download", R"({"siteId":"f","rels":[""]})");
+  auto onto_folder = run_job("download", test::rels_args("f", {""}));
   ASSERT_TRUE(onto_folder);
   EXPECT_EQ((*onto_folder)["errors"], nlohmann::json::array({": Invalid argument (os error 22)"}));
 
@@ -393,7 +393,7 @@ TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouc
       {"file_read", R"({"siteId":"s","rel":"assets/keep.desktop"})"},
       {"file_write", R"({"siteId":"s","rel":"assets/keep.desktop","content":"x"})"},
       {"file_write", R"({"siteId":"s","rel":"assets/new/evil.desktop","content":"x"})"},
-      {"local_delete", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
+      {"local_delete", test::rels_args("s", {"assets/keep.desktop"})},
       {"local_list", R"({"siteId":"s","rel":"assets"})"},
       {"local_rename", R"({"siteId":"s","from":"assets/keep.desktop","to":"gone.desktop"})"},
       {"local_mkdir", R"({"siteId":"s","rel":"assets/made"})"},
@@ -404,12 +404,12 @@ TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouc
           command + " " + args + ": " + (answer.ok() ? answer.value() : answer.error()));
   }
   const std::vector<std::pair<std::string, std::string>> job_runs = {
-      {"download", R"({"siteId":"s","rels":[""]})"},
+      {"download", test::rels_args("s", {""})},
       {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":["assets/evil.desktop"]})"},
       {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":[],)"
                      R"("deletes":[{"rel":"assets/keep.desktop","side":"local","forget":false}]})"},
-      {"upload", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
-      {"upload", R"({"siteId":"s","rels":["assets"]})"},
+      {"upload", test::rels_args("s", {"assets/keep.desktop"})},
+      {"upload", test::rels_args("s", {"assets"})},
       {"sync_apply", R"({"siteId":"s","uploads":["assets/keep.desktop"],"downloads":[]})"},
       {"copy_items", R"({"siteId":"s","from":"local","to":"local","dest":"assets",)"
                      R"("items":[{"isDir":false,"rel":"index.html"}]})"},
@@ -468,7 +468,7 @@ TEST_F(HostileContent, LinksThatStayInsideTheSiteStillWork) {
   ASSERT_TRUE(wrote.ok()) << wrote.error();
   EXPECT_TRUE(fs::is_symlink(site_dir / "a-link.txt")) << "written through the link";
   EXPECT_EQ(file_text(site_dir / "real" / "a.txt"), "B");
-  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  auto done = run_job("download", test::rels_args("s", {""}));
   ASSERT_TRUE(done);
   EXPECT_EQ((*done)["state"], "done") << done->dump();
   EXPECT_EQ(file_text(site_dir / "real" / "b.txt"), "server");
