@@ -55,6 +55,14 @@ class RemoteCommands : public ::testing::Test {
   std::string call(const std::string& command, const std::string& args) {
     return Answer(h.call(command, args));
   }
+  // Arguments for the site "s1".
+  static std::string rel(const std::string& path) { return test::site_args("s1", {{"rel", path}}); }
+  static std::string item(const std::string& path, bool is_dir) {
+    return test::site_args("s1", {{"rel", path}, {"isDir", is_dir}});
+  }
+  static std::string rename(const std::string& from, const std::string& to) {
+    return test::site_args("s1", {{"from", from}, {"to", to}});
+  }
   fs::path history() const { return h.data_dir() / "sync" / "s1.json"; }
   void write_history(const std::string& text) {
     fs::create_directories(history().parent_path());
@@ -72,20 +80,19 @@ TEST_F(RemoteCommands, RemoteListAnswersTheFolderBelowTheRemoteRoot) {
   age("img");
   struct stat img;
   ASSERT_EQ(::stat(remote("img").c_str(), &img), 0);
-  EXPECT_EQ(call("remote_list", R"({"siteId":"s1","rel":""})"),
+  EXPECT_EQ(call("remote_list", rel("")),
             R"([{"name":"img","isDir":true,"size":)" + std::to_string(img.st_size) +
                 R"(,"mtime":1672876800,"link":false},)"
                 R"({"name":"b.txt","isDir":false,"size":5,"mtime":1672876800,"link":false}])");
-  EXPECT_EQ(call("remote_list", R"({"siteId":"s1","rel":"/img/"})"), "[]");
+  EXPECT_EQ(call("remote_list", rel("/img/")), "[]");
 }
 
 TEST_F(RemoteCommands, AMissingFolderOrSiteEndsTheCommandWithItsText) {
-  EXPECT_EQ(
-      call("remote_list", R"({"siteId":"s1","rel":"nope"})").rfind("error: Server meldet: 550 ", 0),
-      0u);
+  EXPECT_EQ(call("remote_list", rel("nope")).rfind("error: Server meldet: 550 ", 0), 0u);
   for (const char* command : {"remote_list", "remote_mkdir"})
-    EXPECT_EQ(call(command, R"({"siteId":"other","rel":"a"})"), "error: Site nicht gefunden");
-  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"a"})"),
+    EXPECT_EQ(call(command, test::site_args("other", {{"rel", "a"}})),
+              "error: Site nicht gefunden");
+  EXPECT_EQ(call("remote_delete", rel("a")),
             "error: invalid args `isDir` for command `remote_delete`: command remote_delete "
             "missing required key isDir");
 }
@@ -94,8 +101,8 @@ TEST_F(RemoteCommands, RemoteDeleteRemovesAFileOrAWholeFolder) {
   remote_file("a.txt");
   remote_file("img/icons/logo.png");
   remote_file("img/b.png");
-  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"a.txt","isDir":false})"), "null");
-  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"img","isDir":true})"), "null");
+  EXPECT_EQ(call("remote_delete", item("a.txt", false)), "null");
+  EXPECT_EQ(call("remote_delete", item("img", true)), "null");
   EXPECT_FALSE(fs::exists(remote("a.txt")));
   EXPECT_FALSE(fs::exists(remote("img")));
   EXPECT_TRUE(fs::exists(remote("")));
@@ -104,36 +111,32 @@ TEST_F(RemoteCommands, RemoteDeleteRemovesAFileOrAWholeFolder) {
 TEST_F(RemoteCommands, RemoteDeletePrunesTheSyncHistoryOfWhatItDeleted) {
   remote_file("img/a.png");
   write_history(R"({"img":[1,1,1,1],"img/a.png":[1,1,1,1],"img2/b.png":[1,1,1,1]})");
-  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"/img/","isDir":true})"), "null");
+  EXPECT_EQ(call("remote_delete", item("/img/", true)), "null");
   EXPECT_EQ(read_file(history()).value(), R"({"img2/b.png":{"lm":1,"ls":1,"rm":1,"rs":1}})");
 }
 
 TEST_F(RemoteCommands, AFailedRemoteDeleteLeavesTheHistoryAlone) {
   const std::string before = R"({"gone.txt":[1,1,1,1]})";
   write_history(before);
-  EXPECT_EQ(call("remote_delete", R"({"siteId":"s1","rel":"gone.txt","isDir":false})")
-                .rfind("error: Server meldet: 550 ", 0),
+  EXPECT_EQ(call("remote_delete", item("gone.txt", false)).rfind("error: Server meldet: 550 ", 0),
             0u);
   EXPECT_EQ(read_file(history()).value(), before);
 }
 
 TEST_F(RemoteCommands, RemoteDeleteNeverDeletesTheRemoteRoot) {
   remote_file("keep.txt");
-  for (const char* rel : {"", "/", ".", "\\\\", "a/..", "./"}) {
-    EXPECT_EQ(
-        call("remote_delete", std::string(R"({"siteId":"s1","isDir":true,"rel":")") + rel + "\"}"),
-        "error: Der Site-Ordner selbst kann nicht gelöscht werden")
-        << rel;
+  for (const char* path : {"", "/", ".", "\\", "a/..", "./"}) {
+    EXPECT_EQ(call("remote_delete", item(path, true)),
+              "error: Der Site-Ordner selbst kann nicht gelöscht werden")
+        << path;
   }
   EXPECT_TRUE(fs::exists(remote("keep.txt")));
 }
 
 TEST_F(RemoteCommands, RemoteMkdirCreatesExactlyOneFolder) {
-  EXPECT_EQ(call("remote_mkdir", R"({"siteId":"s1","rel":"new"})"), "null");
+  EXPECT_EQ(call("remote_mkdir", rel("new")), "null");
   EXPECT_TRUE(fs::is_directory(remote("new")));
-  EXPECT_EQ(
-      call("remote_mkdir", R"({"siteId":"s1","rel":"x/y"})").rfind("error: Server meldet: 550 ", 0),
-      0u);
+  EXPECT_EQ(call("remote_mkdir", rel("x/y")).rfind("error: Server meldet: 550 ", 0), 0u);
   EXPECT_FALSE(fs::exists(remote("x")));
 }
 
@@ -141,12 +144,10 @@ TEST_F(RemoteCommands, RemoteRenameMovesAnItemAndLeavesTheHistory) {
   remote_file("a.txt", "A");
   fs::create_directory(remote("sub"));
   write_history(R"({"a.txt":[1,1,1,1]})");
-  EXPECT_EQ(call("remote_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/b.txt"})"), "null");
+  EXPECT_EQ(call("remote_rename", rename("a.txt", "sub/b.txt")), "null");
   EXPECT_EQ(read_file(remote("sub/b.txt")).value(), "A");
   EXPECT_EQ(read_file(history()).value(), R"({"a.txt":[1,1,1,1]})");
-  EXPECT_EQ(call("remote_rename", R"({"siteId":"s1","from":"gone","to":"x"})")
-                .rfind("error: Server meldet: 550 ", 0),
-            0u);
+  EXPECT_EQ(call("remote_rename", rename("gone", "x")).rfind("error: Server meldet: 550 ", 0), 0u);
 }
 
 TEST(RemoteDeleteOfALink, RemovesTheLinkWithDeleAndNeverEntersIt) {

@@ -19,21 +19,25 @@
 namespace sk {
 namespace {
 
+// The arguments of login_save: the login's members on the site `site_id`, with its password
+// when given.
+std::string login_args(const std::string& site_id, const nlohmann::json& login,
+                       const char* password = nullptr) {
+  nlohmann::json members = {{"login", login}};
+  if (password) members["password"] = password;
+  return test::site_args(site_id, members);
+}
+
 class SiteCommands : public ::testing::Test {
  protected:
   SiteCommands() : control(std::make_shared<MemoryStoreControl>()), h(make_memory_store(control)) {}
 
   // The answer of a command that must succeed, parsed.
   nlohmann::json ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    if (!r) return nullptr;
-    return *parse_json(*r);
+    return h.ok_json(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? std::string() : r.error();
+    return h.err(command, args);
   }
   std::optional<std::string> secret(const std::string& key) {
     return read_password(*h.state().secrets, key);
@@ -152,8 +156,8 @@ TEST_F(SiteCommands, IdsThatCouldNameAnotherSecretAreRefused) {
 
 TEST_F(SiteCommands, SiteDeleteRemovesSecretsAndHistory) {
   save(R"({"id":"s1","name":"A"})", "ftp-pw");
-  ok("login_save", R"({"siteId":"s1","login":{"id":"l1"},"password":"l-pw"})");
-  ok("login_save", R"({"siteId":"s1","login":{"id":"l2"},"password":"l-pw2"})");
+  ok("login_save", login_args("s1", {{"id", "l1"}}, "l-pw"));
+  ok("login_save", login_args("s1", {{"id", "l2"}}, "l-pw2"));
   ASSERT_TRUE(create_dir_all(h.data_dir() / "sync").ok());
   std::ofstream(h.data_dir() / "sync" / "s1.json") << "{}";
   EXPECT_EQ(ok("site_delete", R"({"id":"s1"})"), nullptr);
@@ -201,11 +205,11 @@ class LockWatchingStore : public CredentialStore {
 TEST(SiteListLock, TheKeyringIsAskedOnlyWhileTheSiteListLockIsFree) {
   struct Case {
     const char* command;
-    const char* args;
+    std::string args;
   };
   const Case cases[] = {
       {"site_save", R"({"site":{"id":"s1","name":"A"},"password":"neu"})"},
-      {"login_save", R"({"siteId":"s1","login":{"id":"l3"},"password":"l-neu"})"},
+      {"login_save", login_args("s1", {{"id", "l3"}}, "l-neu")},
       {"login_delete", R"({"siteId":"s1","loginId":"l1"})"},
       {"site_delete", R"({"id":"s1"})"},
   };
@@ -213,8 +217,8 @@ TEST(SiteListLock, TheKeyringIsAskedOnlyWhileTheSiteListLockIsFree) {
     auto store = std::make_shared<LockWatchingStore>(make_memory_store());
     test::CommandHarness h(store);
     ASSERT_TRUE(h.call("site_save", R"({"site":{"id":"s1","name":"A"},"password":"pw"})"));
-    ASSERT_TRUE(h.call("login_save", R"({"siteId":"s1","login":{"id":"l1"},"password":"a"})"));
-    ASSERT_TRUE(h.call("login_save", R"({"siteId":"s1","login":{"id":"l2"},"password":"b"})"));
+    ASSERT_TRUE(h.call("login_save", login_args("s1", {{"id", "l1"}}, "a")));
+    ASSERT_TRUE(h.call("login_save", login_args("s1", {{"id", "l2"}}, "b")));
     store->watched = &h.state().sites->lock;
     auto answer = h.call(c.command, c.args);
     ASSERT_TRUE(answer) << c.command << ": " << answer.error();
@@ -241,19 +245,18 @@ TEST_F(SiteCommands, SetGroupTrimsAndKeepsOrder) {
 }
 
 TEST_F(SiteCommands, LoginSaveForAnUnknownSiteStoresNoPassword) {
-  EXPECT_EQ(err("login_save", R"({"siteId":"ghost","login":{"id":"l1"},"password":"pw"})"),
-            "Site nicht gefunden");
+  EXPECT_EQ(err("login_save", login_args("ghost", {{"id", "l1"}}, "pw")), "Site nicht gefunden");
   EXPECT_FALSE(secret("ghost:l1"));
 }
 
 TEST_F(SiteCommands, LoginSaveUpdatesInPlaceAndOrsHasPassword) {
   save(R"({"id":"s1"})");
-  auto first = ok("login_save", R"({"siteId":"s1","login":{"label":"one"},"password":"pw"})");
+  auto first = ok("login_save", login_args("s1", {{"label", "one"}}, "pw"));
   const std::string lid = first["logins"][0]["id"];
   EXPECT_EQ(secret("s1:" + lid), "pw");
-  ok("login_save", R"({"siteId":"s1","login":{"id":"other"}})");
-  auto changed = ok("login_save", "{\"siteId\":\"s1\",\"login\":{\"id\":\"" + lid +
-                                      "\",\"label\":\"renamed\",\"hasPassword\":false}}");
+  ok("login_save", login_args("s1", {{"id", "other"}}));
+  auto changed = ok("login_save",
+                    login_args("s1", {{"id", lid}, {"label", "renamed"}, {"hasPassword", false}}));
   ASSERT_EQ(changed["logins"].size(), 2u);
   EXPECT_EQ(changed["logins"][0]["label"], "renamed");
   EXPECT_EQ(changed["logins"][0]["hasPassword"], true);

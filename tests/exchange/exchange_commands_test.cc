@@ -48,14 +48,10 @@ class ExchangeCommands : public ::testing::Test {
       : control(std::make_shared<MemoryStoreControl>()), h(make_memory_store(control)) {}
 
   nlohmann::json ok(const std::string& command, const nlohmann::json& args) {
-    auto r = h.call(command, args.dump());
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    return r ? *parse_json(*r) : nullptr;
+    return h.ok_json(command, args.dump());
   }
   std::string err(const std::string& command, const nlohmann::json& args) {
-    auto r = h.call(command, args.dump());
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? std::string() : r.error();
+    return h.err(command, args.dump());
   }
   void unlock() {
     MutexLock lock(h.state().master->lock);

@@ -28,17 +28,11 @@ class ExchangeThroughHost : public ::testing::Test {
 
   static nlohmann::json ok(test::HostProcess& host, const std::string& cmd,
                            const nlohmann::json& args) {
-    auto a = host.call(cmd, args.dump(), std::chrono::seconds(60));
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("ok")) << cmd << ": " << a->dump();
-    return a->contains("ok") ? (*a)["ok"] : *a;
+    return host.ok(cmd, args, std::chrono::seconds(60));
   }
   static std::string err(test::HostProcess& host, const std::string& cmd,
                          const nlohmann::json& args) {
-    auto a = host.call(cmd, args.dump());
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("err")) << cmd << ": " << a->dump();
-    return a->contains("err") ? (*a)["err"].get<std::string>() : a->dump();
+    return host.err(cmd, args);
   }
 
   std::shared_ptr<CredentialStore> keyring;

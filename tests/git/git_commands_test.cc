@@ -41,25 +41,25 @@ class GitCommands : public ::testing::Test {
     return site.id;
   }
 
+  // The arguments of a command on the site `id`, with the commit message when given.
+  static std::string args(const std::string& id, const char* message) {
+    nlohmann::json more = nlohmann::json::object();
+    if (message) more["message"] = message;
+    return test::site_args(id, more);
+  }
   Result<std::string> call(const std::string& command, const std::string& id,
                            const char* message = nullptr) {
-    nlohmann::json args = {{"siteId", id}};
-    if (message) args["message"] = message;
-    return h.call(command, args.dump());
+    return h.call(command, args(id, message));
   }
   // The answer of a command that must succeed, as text (status as its JSON text).
   std::string ok(const std::string& command, const char* message = nullptr) {
-    auto r = call(command, site, message);
-    EXPECT_TRUE(r.ok()) << command << ": " << r.error();
-    if (!r) return {};
-    if (command == "git_status") return *r;
-    auto text = parse_json(*r);
-    return text && text->is_string() ? text->get<std::string>() : "not a text: " + *r;
+    const std::string answer = h.ok(command, args(site, message));
+    if (answer.empty() || command == "git_status") return answer;
+    auto text = parse_json(answer);
+    return text && text->is_string() ? text->get<std::string>() : "not a text: " + answer;
   }
   std::string err(const std::string& command, const char* message = nullptr) {
-    auto r = call(command, site, message);
-    EXPECT_FALSE(r.ok()) << command << " answered " << *r;
-    return r ? std::string() : r.error();
+    return h.err(command, args(site, message));
   }
   nlohmann::json status() { return *parse_json(ok("git_status")); }
   std::vector<std::pair<std::string, std::string>> files() {

@@ -83,9 +83,8 @@ class JobHarness {
 
   // Starts `command` and answers the job id (0 when the command failed).
   uint64_t start(const std::string& command, const std::string& args) {
-    auto answer = h.call(command, args);
-    EXPECT_TRUE(answer.ok()) << command << ": " << answer.error();
-    return answer.ok() ? std::stoull(*answer) : 0;
+    const std::string id = h.ok(command, args);
+    return id.empty() ? 0 : std::stoull(id);
   }
 
   // Runs `command` to its end and answers its final event (none when it did not start or end).

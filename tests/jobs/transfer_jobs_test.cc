@@ -53,7 +53,7 @@ TEST_F(TransferJobs, UploadsATreeOnceEachAndWritesTheHistoryByteForByte) {
   write_file_at(local("css/old.css.twpart"), "partial");
   fs::create_directories(local("empty/inner"));
   const uint64_t id =
-      jobs.start("upload", R"({"siteId":"s-1","rels":["css","index.html","css/site.css"]})");
+      jobs.start("upload", test::rels_args("s-1", {"css", "index.html", "css/site.css"}));
   ASSERT_EQ(id, 1u);
   auto final_text = jobs.final_event(id);
   ASSERT_TRUE(final_text);
@@ -75,7 +75,7 @@ TEST_F(TransferJobs, UploadsATreeOnceEachAndWritesTheHistoryByteForByte) {
 
 TEST_F(TransferJobs, EveryEventOfAJobCarriesTheKeysInOrderAndTheLastIsFinal) {
   write_file_at(local("css/site.css"), "body{}");
-  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["css/site.css"]})");
+  const uint64_t id = jobs.start("upload", test::rels_args("s-1", {"css/site.css"}));
   ASSERT_TRUE(jobs.final_event(id));
   auto events = jobs.events("job");
   ASSERT_FALSE(events.empty());
@@ -105,7 +105,7 @@ TEST_F(TransferJobs, DownloadsATreeAndRecordsTheServerTimes) {
   write_file_at(remote("sub/deeper/b.txt"), "beta!", listed - 120);
   write_file_at(remote("node_modules/skip.js"), "x");
   write_file_at(local("a.txt"), "old");
-  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":[""]})");
+  auto final_event = jobs.run_job("download", test::rels_args("s-1", {""}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["total"], 2);
@@ -131,7 +131,7 @@ TEST_F(TransferJobs, ADownloadOfManyWriteBackStepsArrivesByteForByte) {
   for (size_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 2654435761u) + ",";
   bytes.resize(size);
   write_file_at(remote("big.bin"), bytes);
-  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["big.bin"]})");
+  auto final_event = jobs.run_job("download", test::rels_args("s-1", {"big.bin"}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["bytes"], size);
@@ -142,7 +142,7 @@ TEST_F(TransferJobs, ADownloadOfManyWriteBackStepsArrivesByteForByte) {
 TEST_F(TransferJobs, ADownloadOfAFolderAndAFileInsideItFetchesTheFileOnce) {
   write_file_at(remote("docs/x.txt"), "x");
   write_file_at(remote("docs/y.txt"), "y");
-  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["/docs/x.txt/","docs"]})");
+  auto final_event = jobs.run_job("download", test::rels_args("s-1", {"/docs/x.txt/", "docs"}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done");
   EXPECT_EQ((*final_event)["total"], 2);
@@ -165,7 +165,7 @@ TEST_F(TransferJobs, AnItemGoneSinceItWasListedIsAFailedFileOfTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    auto final_event = jobs.run_job(c.command, R"({"siteId":"s-1","rels":["nothing"]})");
+    auto final_event = jobs.run_job(c.command, test::rels_args("s-1", {"nothing"}));
     ASSERT_TRUE(final_event);
     EXPECT_EQ((*final_event)["state"], "error");
     EXPECT_EQ((*final_event)["total"], 1);
@@ -209,8 +209,7 @@ TEST(TransferJobsOnAFullDisk, NoSpaceIsALocalErrorOfThatFileAndTheNextStillArriv
   jobs.add_site(site, server.options().password);
   write_file_at(server.home() / "a-big.bin", std::string(1 << 20, 'b'));
   write_file_at(server.home() / "b-small.txt", "small");
-  auto final_event =
-      jobs.run_job("download", R"({"siteId":"s-1","rels":["a-big.bin","b-small.txt"]})");
+  auto final_event = jobs.run_job("download", test::rels_args("s-1", {"a-big.bin", "b-small.txt"}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["done"], 1);
@@ -226,7 +225,7 @@ TEST_F(TransferJobs, AFolderThatCannotBeMadeIsALocalErrorOfItsFileAlone) {
   write_file_at(local("blocker"), "a file where a folder must go");
   write_file_at(remote("blocker/x.txt"), "x");
   write_file_at(remote("y.txt"), "y");
-  auto final_event = jobs.run_job("download", R"({"siteId":"s-1","rels":["blocker","y.txt"]})");
+  auto final_event = jobs.run_job("download", test::rels_args("s-1", {"blocker", "y.txt"}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "error");
   EXPECT_EQ((*final_event)["done"], 1);
@@ -251,12 +250,12 @@ TEST_F(TransferJobs, EmptySelectionsAndEmptyFoldersEndDoneWithNothingQueued) {
 }
 
 TEST_F(TransferJobs, JobIdsCountUpAndAFailedLookupTakesNone) {
-  auto missing = jobs.h.call("upload", R"({"siteId":"nope","rels":[]})");
+  auto missing = jobs.h.call("upload", test::rels_args("nope", {}));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Site nicht gefunden");
-  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 1u);
-  EXPECT_EQ(jobs.start("download", R"({"siteId":"s-1","rels":[]})"), 2u);
-  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 3u);
+  EXPECT_EQ(jobs.start("upload", test::rels_args("s-1", {})), 1u);
+  EXPECT_EQ(jobs.start("download", test::rels_args("s-1", {})), 2u);
+  EXPECT_EQ(jobs.start("upload", test::rels_args("s-1", {})), 3u);
   for (uint64_t id : {1u, 2u, 3u}) EXPECT_TRUE(jobs.final_event(id)) << id;
 }
 
@@ -265,10 +264,10 @@ TEST_F(TransferJobs, ASiteWithoutAUsableFolderStartsNoJob) {
   site.id = "s-2";
   site.localPath = "relative/folder";
   jobs.add_site(site, "");
-  auto answer = jobs.h.call("upload", R"({"siteId":"s-2","rels":[""]})");
+  auto answer = jobs.h.call("upload", test::rels_args("s-2", {""}));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "Ordner nicht gefunden: relative/folder");
-  EXPECT_EQ(jobs.start("upload", R"({"siteId":"s-1","rels":[]})"), 1u);
+  EXPECT_EQ(jobs.start("upload", test::rels_args("s-1", {})), 1u);
 }
 
 TEST_F(TransferJobs, CancelCommandsAnswerNullAndCheckTheirArgument) {
@@ -296,7 +295,7 @@ TEST_F(TransferJobsLimited, AServerAllowingFewerConnectionsStillGetsEveryFile) {
   for (int i = 0; i < 12; ++i) {
     write_file_at(jobs.local.path() / ("f" + std::to_string(i) + ".txt"), std::string(1000, 'x'));
   }
-  auto final_event = jobs.run_job("upload", R"({"siteId":"s-1","rels":[""]})");
+  auto final_event = jobs.run_job("upload", test::rels_args("s-1", {""}));
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "done") << *final_event;
   EXPECT_EQ((*final_event)["done"], 12);

@@ -29,14 +29,10 @@ class MasterCommands : public ::testing::Test {
   }
 
   std::string ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << " " << args << ": " << (r ? "" : r.error());
-    return r ? *r : "";
+    return h.ok(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " " << args << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
+    return h.err(command, args);
   }
   std::string status() { return ok("master_status", "{}"); }
   std::string entry() { return h.state().secrets->read(kMasterKey).secret; }

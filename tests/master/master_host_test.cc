@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "fixtures/command_args.h"
 #include "fixtures/host_process.h"
 #include "fixtures/master_entry_lock.h"
 #include "fixtures/private_keyring.h"
@@ -30,16 +31,10 @@ class MasterThroughHost : public ::testing::Test {
   // The "ok" value of an answer that must succeed, as compact JSON (the host's answers pass
   // through a JSON value here, so keys come sorted; the order is checked by the unit tests).
   static std::string ok(test::HostProcess& host, const std::string& cmd, const std::string& args) {
-    auto a = host.call(cmd, args);
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("ok")) << cmd << ": " << a->dump();
-    return a->contains("ok") ? (*a)["ok"].dump() : a->dump();
+    return host.ok(cmd, nlohmann::json::parse(args)).dump();
   }
   static std::string err(test::HostProcess& host, const std::string& cmd, const std::string& args) {
-    auto a = host.call(cmd, args);
-    if (!a) return "no answer to " + cmd;
-    EXPECT_TRUE(a->contains("err")) << cmd << ": " << a->dump();
-    return a->contains("err") ? (*a)["err"].get<std::string>() : a->dump();
+    return host.err(cmd, nlohmann::json::parse(args));
   }
   // `json` with its keys sorted, as ok() gives it.
   static std::string sorted(const char* json) { return nlohmann::json::parse(json).dump(); }
@@ -56,9 +51,9 @@ TEST_F(MasterThroughHost, SetUpUnlockRevealLockAndChange) {
   const std::string site =
       (*host.call("site_save", R"({"site":{"name":"Kunde"},"password":"ftp-geheim"})"))["ok"]["id"];
   ok(host, "login_save",
-     R"({"siteId":")" + site + R"(","login":{"id":"l1","label":"CMS"},"password":"cms-geheim"})");
-  EXPECT_EQ(err(host, "ftp_password", R"({"siteId":")" + site + R"("})"),
-            "Master-Passwort erforderlich");
+     test::site_args(site,
+                     {{"login", {{"id", "l1"}, {"label", "CMS"}}}, {"password", "cms-geheim"}}));
+  EXPECT_EQ(err(host, "ftp_password", test::site_args(site)), "Master-Passwort erforderlich");
 
   EXPECT_EQ(ok(host, "master_setup",
                R"({"password":"Richtig Passwort 1","email":" kunde@example.org "})"),
@@ -68,21 +63,20 @@ TEST_F(MasterThroughHost, SetUpUnlockRevealLockAndChange) {
                            R"(\$[A-Za-z0-9+/]{43}","email":"kunde@example.org","reset":null\})"));
   EXPECT_EQ(ok(host, "master_status", "{}"),
             sorted(R"({"configured":true,"unlocked":true,"email":"kunde@example.org"})"));
-  EXPECT_EQ(ok(host, "ftp_password", R"({"siteId":")" + site + R"("})"), R"("ftp-geheim")");
-  EXPECT_EQ(ok(host, "login_password", R"({"siteId":")" + site + R"(","loginId":"l1"})"),
+  EXPECT_EQ(ok(host, "ftp_password", test::site_args(site)), R"("ftp-geheim")");
+  EXPECT_EQ(ok(host, "login_password", test::site_args(site, {{"loginId", "l1"}})),
             R"("cms-geheim")");
-  EXPECT_EQ(err(host, "login_password", R"({"siteId":")" + site + R"(","loginId":"l2"})"),
+  EXPECT_EQ(err(host, "login_password", test::site_args(site, {{"loginId", "l2"}})),
             "Kein Passwort gespeichert");
 
   EXPECT_EQ(ok(host, "master_lock", "{}"), "null");
   EXPECT_EQ(ok(host, "master_status", "{}"),
             sorted(R"({"configured":true,"unlocked":false,"email":"ku•••@example.org"})"));
-  EXPECT_EQ(err(host, "ftp_password", R"({"siteId":")" + site + R"("})"),
-            "Master-Passwort erforderlich");
+  EXPECT_EQ(err(host, "ftp_password", test::site_args(site)), "Master-Passwort erforderlich");
   EXPECT_EQ(err(host, "master_unlock", R"({"password":"Richtig Passwort 1 "})"),
             "Falsches Master-Passwort");
   EXPECT_EQ(ok(host, "master_unlock", R"({"password":"Richtig Passwort 1"})"), "null");
-  EXPECT_EQ(ok(host, "ftp_password", R"({"siteId":")" + site + R"("})"), R"("ftp-geheim")");
+  EXPECT_EQ(ok(host, "ftp_password", test::site_args(site)), R"("ftp-geheim")");
 
   const std::string before = entry();
   EXPECT_EQ(ok(host, "master_change",

@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -98,9 +101,19 @@ std::vector<Site> many_sites(const std::string& local, int tag) {
   return sites;
 }
 
-TEST(CrashSafety, AKilledSiteSaveLeavesTheWholeOldOrNewSiteList) {
-  test::TempDir xdg;
-  const fs::path data = xdg.path() / STAGEKEEPER_IDENTIFIER;
+// One kind of save under kill: `kill_one` runs saves and kills them at a random point; the
+// temporary files it may leave are in `temp_dir`, named with `marker`; `damage` says what is
+// wrong with the saved file afterwards, if anything.
+struct Saves {
+  std::function<void()> kill_one;
+  fs::path temp_dir;
+  std::string marker;
+  std::function<std::optional<std::string>()> damage;
+};
+
+// The site list: three site_save lines to a host whose sites.json holds 3000 sites.
+void site_saves(const fs::path& xdg, Saves& out) {
+  const fs::path data = xdg / STAGEKEEPER_IDENTIFIER;
   ASSERT_TRUE(create_dir_all(data).ok());
   ASSERT_TRUE(write_file_atomic(data / kSitesFileName, site_list_text(many_sites("/srv", 0))));
   std::vector<std::string> lines;
@@ -112,33 +125,31 @@ TEST(CrashSafety, AKilledSiteSaveLeavesTheWholeOldOrNewSiteList) {
     lines.push_back(
         nlohmann::json({{"id", k}, {"cmd", "site_save"}, {"args", {{"site", site}}}}).dump());
   }
-  const auto span = run_host(xdg.path(), lines, std::chrono::microseconds(0));
-  Figures f;
-  for (int r = 0; r < rounds(); ++r) {
-    run_host(xdg.path(), lines, span + span / 5);
-    ++f.runs;
-    if (take_temp_files(data, ".tmp")) ++f.cut_mid_write;
+  const auto span = run_host(xdg, lines, std::chrono::microseconds(0));
+  out.kill_one = [=] { run_host(xdg, lines, span + span / 5); };
+  out.temp_dir = data;
+  out.marker = ".tmp";
+  out.damage = [data]() -> std::optional<std::string> {
     auto text = read_file(data / kSitesFileName);
-    ASSERT_TRUE(text);
+    if (!text) return "sites.json missing after a kill";
     auto parsed = parse_site_list(*text);
-    if (!parsed || parsed->size() != 3000u) {
-      ++f.cut_off;
-      ADD_FAILURE() << "sites.json cut off after a kill (" << text->size() << " bytes)";
-      break;
-    }
-  }
-  print("site save", f);
+    if (parsed && parsed->size() == 3000u) return std::nullopt;
+    return "sites.json cut off after a kill (" + std::to_string(text->size()) + " bytes)";
+  };
 }
 
-TEST(CrashSafety, AKilledEditorSaveLeavesTheOldOrANewFile) {
-  test::TempDir xdg, local;
-  const fs::path data = xdg.path() / STAGEKEEPER_IDENTIFIER;
+// An editor file: three file_write lines of half a MiB each to page.html of the site folder
+// (beside the data folder, under `dir`).
+void editor_saves(const fs::path& dir, Saves& out) {
+  const fs::path xdg = dir / "xdg", local = dir / "local";
+  const fs::path data = xdg / STAGEKEEPER_IDENTIFIER;
   ASSERT_TRUE(create_dir_all(data).ok());
-  std::vector<Site> one = many_sites(local.path().string(), 0);
+  ASSERT_TRUE(create_dir_all(local).ok());
+  std::vector<Site> one = many_sites(local.string(), 0);
   one.resize(1);
   ASSERT_TRUE(write_file_atomic(data / kSitesFileName, site_list_text(one)));
   std::set<std::string> versions{std::string(1 << 19, 'o')};
-  ASSERT_TRUE(write_file_atomic(local.path() / "page.html", *versions.begin()));
+  ASSERT_TRUE(write_file_atomic(local / "page.html", *versions.begin()));
   std::vector<std::string> lines;
   for (int k = 1; k <= 3; ++k) {
     const std::string content(1 << 19, static_cast<char>('a' + k));
@@ -150,21 +161,16 @@ TEST(CrashSafety, AKilledEditorSaveLeavesTheOldOrANewFile) {
              {"args", {{"siteId", "site-0"}, {"rel", "page.html"}, {"content", content}}}})
             .dump());
   }
-  const auto span = run_host(xdg.path(), lines, std::chrono::microseconds(0));
-  Figures f;
-  for (int r = 0; r < rounds(); ++r) {
-    run_host(xdg.path(), lines, span + span / 5);
-    ++f.runs;
-    if (take_temp_files(local.path(), ".twpart")) ++f.cut_mid_write;
-    auto text = read_file(local.path() / "page.html");
-    ASSERT_TRUE(text);
-    if (!versions.count(*text)) {
-      ++f.cut_off;
-      ADD_FAILURE() << "page.html cut off after a kill (" << text->size() << " bytes)";
-      break;
-    }
-  }
-  print("editor save", f);
+  const auto span = run_host(xdg, lines, std::chrono::microseconds(0));
+  out.kill_one = [=] { run_host(xdg, lines, span + span / 5); };
+  out.temp_dir = local;
+  out.marker = ".twpart";
+  out.damage = [local, versions]() -> std::optional<std::string> {
+    auto text = read_file(local / "page.html");
+    if (!text) return "page.html missing after a kill";
+    if (versions.count(*text)) return std::nullopt;
+    return "page.html cut off after a kill (" + std::to_string(text->size()) + " bytes)";
+  };
 }
 
 SyncHistory history_version(const fs::path& data, int version) {
@@ -177,40 +183,80 @@ SyncHistory history_version(const fs::path& data, int version) {
   return h;
 }
 
-TEST(CrashSafety, AKilledHistorySaveLeavesTheWholeOldOrNewHistory) {
-  test::TempDir data;
-  ASSERT_TRUE(save_sync_history(history_version(data.path(), 0)).ok());
-  const fs::path file = sync_history_path(data.path(), "crash");
+// A sync history of 20000 records, saved over and over by a child process that is killed.
+void history_saves(const fs::path& data, Saves& out) {
+  ASSERT_TRUE(save_sync_history(history_version(data, 0)).ok());
+  const fs::path file = sync_history_path(data, "crash");
   // Prepared before the fork: the child only writes.
-  std::vector<SyncHistory> versions{history_version(data.path(), 1),
-                                    history_version(data.path(), 2)};
+  auto versions = std::make_shared<std::vector<SyncHistory>>(
+      std::vector<SyncHistory>{history_version(data, 1), history_version(data, 2)});
   const auto started = Clock::now();
-  ASSERT_TRUE(save_sync_history(versions[0]).ok());
+  ASSERT_TRUE(save_sync_history((*versions)[0]).ok());
   const auto one_save =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  Figures f;
-  for (int r = 0; r < rounds(); ++r) {
+  out.kill_one = [versions, one_save] {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (unsigned k = 0;; ++k) (void)save_sync_history(versions[k % 2]);
+      for (unsigned k = 0;; ++k) (void)save_sync_history((*versions)[k % 2]);
     }
     std::this_thread::sleep_for(kill_point(one_save * 3));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ++f.runs;
-    if (take_temp_files(file.parent_path(), ".tmp")) ++f.cut_mid_write;
+  };
+  out.temp_dir = file.parent_path();
+  out.marker = ".tmp";
+  out.damage = [file]() -> std::optional<std::string> {
     auto text = read_file(file);
-    ASSERT_TRUE(text);
+    if (!text) return "history missing after a kill";
     auto parsed = parse_sync_history(*text);
-    if (!parsed || parsed->size() != 20000u) {
+    if (parsed && parsed->size() == 20000u) return std::nullopt;
+    return "history cut off after a kill (" + std::to_string(text->size()) + " bytes)";
+  };
+}
+
+struct CrashCase {
+  const char* name;  // of the test
+  const char* what;  // as the figures name it
+  void (*prepare)(const fs::path& dir, Saves& out);
+};
+
+// The site list and an editor file are saved by the headless host; the history by
+// save_sync_history in a child process.
+const CrashCase kCrashCases[] = {
+    {"SiteList", "site save", site_saves},
+    {"EditorFile", "editor save", editor_saves},
+    {"History", "history save", history_saves},
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class CrashSafety : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashSafety, AKilledSaveLeavesTheWholeOldOrANewFile) {
+  test::TempDir dir;
+  Saves saves;
+  GetParam().prepare(dir.path(), saves);
+  ASSERT_FALSE(HasFatalFailure());
+  Figures f;
+  for (int r = 0; r < rounds(); ++r) {
+    saves.kill_one();
+    ASSERT_FALSE(HasFatalFailure());
+    ++f.runs;
+    if (take_temp_files(saves.temp_dir, saves.marker)) ++f.cut_mid_write;
+    if (auto damage = saves.damage()) {
       ++f.cut_off;
-      ADD_FAILURE() << "history cut off after a kill (" << text->size() << " bytes)";
+      ADD_FAILURE() << *damage;
       break;
     }
   }
-  print("history save", f);
+  print(GetParam().what, f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, CrashSafety, ::testing::ValuesIn(kCrashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sk

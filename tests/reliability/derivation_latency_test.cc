@@ -63,9 +63,8 @@ Latency during(test::CommandHarness& h, const std::function<Result<std::string>(
     for (const auto& [command, args] : main_commands) {
       if (done) break;  // only commands sent while the task runs count
       const auto start = Clock::now();
-      auto r = h.call(command, args, std::chrono::seconds(60));
+      h.ok(command, args, std::chrono::seconds(60));
       const milliseconds took = since(start);
-      EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
       ++out.answers;
       out.slowest = std::max(out.slowest, took);
     }

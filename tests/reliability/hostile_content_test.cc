@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <future>
 #include <iostream>
 #include <set>
@@ -110,7 +111,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
     conn.transfer(path.substr(std::string("/site/").size()));
   });
 
-  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  auto done = run_job("download", test::rels_args("s", {""}));
   ASSERT_TRUE(done);
   // The lines whose names no folder can hold are not taken for absent files: the folder is
   // named as read incompletely, and the job ends as an error after landing the rest.
@@ -128,7 +129,7 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
   file_site.remotePath = "/site/C:";
   file_site.localPath = (outer.path() / "file-site").string();
   jobs.add_site(file_site, "pw");
-  auto onto_folder = run_job("download", R"({"siteId":"f","rels":[""]})");
+  auto onto_folder = run_job("download", test::rels_args("f", {""}));
   ASSERT_TRUE(onto_folder);
   EXPECT_EQ((*onto_folder)["errors"], nlohmann::json::array({": Invalid argument (os error 22)"}));
 
@@ -156,6 +157,84 @@ TEST_F(HostileContent, RemoteNamesLandUnderExactlyTheirOwnPathOrNowhere) {
             << escaped << std::endl;
 }
 
+// What the commands made of the pipes, sockets and devices: each one tried refused or skipped
+// the file, or gave no answer.
+struct Tally {
+  int tried = 0, refused = 0, hung = 0;
+  // Counts one command's answer (none: it hung), refused when `refusal` says so.
+  void judge(const std::optional<Result<std::string>>& answer, const std::string& what,
+             const std::function<bool(const std::string& error)>& refusal) {
+    ++tried;
+    if (!answer) {
+      ++hung;
+      ADD_FAILURE() << what << " did not answer";
+    } else if (!answer->ok() && refusal(answer->error())) {
+      ++refused;
+    } else {
+      ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
+    }
+  }
+};
+
+// A command on one file of the site, by its arguments beside "siteId"; a job is judged by how
+// it ended.
+struct SiteFileCommand {
+  const char* command;
+  bool job;
+  nlohmann::json (*members)(const std::string& rel);
+};
+
+const SiteFileCommand kSiteFileCommands[] = {
+    {"file_read", false,
+     [](const std::string& rel) {
+       return nlohmann::json{{"rel", rel}};
+     }},
+    {"file_write", false,
+     [](const std::string& rel) {
+       return nlohmann::json{{"content", "x"}, {"rel", rel}};
+     }},
+    // An upload's scan skips the item, a sync upload and a local copy refuse it.
+    {"upload", true,
+     [](const std::string& rel) {
+       return nlohmann::json{{"rels", nlohmann::json::array({rel})}};
+     }},
+    {"sync_apply", true,
+     [](const std::string& rel) {
+       return nlohmann::json{{"uploads", nlohmann::json::array({rel})},
+                             {"downloads", nlohmann::json::array()}};
+     }},
+    {"copy_items", true,
+     [](const std::string& rel) {
+       return nlohmann::json{{"from", "local"},
+                             {"to", "local"},
+                             {"dest", "copies"},
+                             {"items", nlohmann::json::array({{{"isDir", false}, {"rel", rel}}})}};
+     }},
+};
+
+// A command that reads a whole file from outside any site: `members` names it by its `path`.
+// Language packs and imports; the Dreamweaver import reads the file a wine prefix's user.reg
+// links to, and names that link.
+struct WholeFileCommand {
+  const char* command;
+  nlohmann::json (*members)(const std::string& path);
+  bool through_user_reg;
+};
+
+const WholeFileCommand kWholeFileCommands[] = {
+    {"lang_install",
+     [](const std::string& path) {
+       return nlohmann::json{{"path", path}};
+     },
+     false},
+    {"import_sites",
+     [](const std::string& path) {
+       return nlohmann::json{{"password", "pw"}, {"path", path}};
+     },
+     false},
+    {"import_dreamweaver", [](const std::string&) { return nlohmann::json::object(); }, true},
+};
+
 TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits) {
   write_file_at(site_dir / "page.html", "<p>");
   ASSERT_EQ(::mkfifo((site_dir / "pipe.html").c_str(), 0600), 0);
@@ -176,54 +255,30 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
     stored.push_back(path);
   });
 
-  int tried = 0, refused = 0, hung = 0;
+  Tally tally;
   // The device lies outside the site folder, so the link to it is refused before its type is.
   auto refused_text = [](const std::string& text, const std::string& rel) {
     if (rel == "zero.html") return text.find(kOutsideSiteText) != std::string::npos;
     return text.find("Keine reguläre Datei") != std::string::npos;
   };
-  auto refusal = [&](const std::optional<Result<std::string>>& answer, const std::string& what,
-                     const std::string& rel) {
-    ++tried;
-    if (!answer) {
-      ++hung;
-      ADD_FAILURE() << what << " did not answer";
-    } else if (!answer->ok() && refused_text(answer->error(), rel)) {
-      ++refused;
-    } else {
-      ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
-    }
-  };
   for (const std::string& rel : odd) {
-    const std::string rel_json = nlohmann::json(rel).dump();
-    refusal(bounded_call(jobs.h, "file_read", R"({"siteId":"s","rel":)" + rel_json + "}"),
-            "file_read " + rel, rel);
-    refusal(bounded_call(jobs.h, "file_write",
-                         R"({"siteId":"s","content":"x","rel":)" + rel_json + "}"),
-            "file_write " + rel, rel);
-    // Jobs: an upload's scan skips the item, a sync upload and a local copy refuse it.
-    for (
-        const std::string& args :
-        {R"({"siteId":"s","rels":[)" + rel_json + "]}",
-         R"({"siteId":"s","uploads":[)" + rel_json + R"(],"downloads":[]})",
-         R"({"siteId":"s","from":"local","to":"local","dest":"copies","items":[{"isDir":false,"rel":)" +
-             rel_json + "}]}"}) {
-      const std::string command = args.find("uploads") != std::string::npos ? "sync_apply"
-                                  : args.find("dest") != std::string::npos  ? "copy_items"
-                                                                            : "upload";
-      auto done = run_job(command, args);
-      ++tried;
-      if (!done) {
-        ++hung;
-        ADD_FAILURE() << command << " " << rel << " did not end";
+    for (const SiteFileCommand& c : kSiteFileCommands) {
+      const std::string what = std::string(c.command) + " " + rel;
+      const std::string args = test::site_args("s", c.members(rel));
+      if (!c.job) {
+        tally.judge(bounded_call(jobs.h, c.command, args), what,
+                    [&](const std::string& error) { return refused_text(error, rel); });
         continue;
       }
-      const std::string errors = (*done)["errors"].dump();
-      const bool skipped = (*done)["total"] == 0;
-      if (skipped || refused_text(errors, rel)) {
-        ++refused;
+      auto done = run_job(c.command, args);
+      ++tally.tried;
+      if (!done) {
+        ++tally.hung;
+        ADD_FAILURE() << what << " did not end";
+      } else if ((*done)["total"] == 0 || refused_text((*done)["errors"].dump(), rel)) {
+        ++tally.refused;
       } else {
-        ADD_FAILURE() << command << " " << rel << ": " << done->dump();
+        ADD_FAILURE() << what << ": " << done->dump();
       }
     }
   }
@@ -233,58 +288,38 @@ TEST_F(HostileContent, PipesSocketsAndDevicesAreRefusedOrSkippedAndNothingWaits)
   const char* old_prefix = std::getenv("WINEPREFIX");
   const std::string saved_prefix = old_prefix ? old_prefix : "";
   ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  const fs::path user_reg = prefix / "user.reg";
   for (const std::string& rel : odd) {
     const std::string path = (site_dir / rel).string();
-    auto whole_file = [&](const std::optional<Result<std::string>>& answer,
-                          const std::string& what) {
-      ++tried;
-      if (!answer) {
-        ++hung;
-        ADD_FAILURE() << what << " did not answer";
-      } else if (!answer->ok() && answer->error() == path + ": Keine reguläre Datei") {
-        ++refused;
-      } else {
-        ADD_FAILURE() << what << " answered " << (answer->ok() ? answer->value() : answer->error());
+    for (const WholeFileCommand& c : kWholeFileCommands) {
+      if (c.through_user_reg) {
+        fs::remove(user_reg);
+        fs::create_symlink(path, user_reg);
       }
-    };
-    const std::string path_json = nlohmann::json(path).dump();
-    whole_file(bounded_call(jobs.h, "lang_install", R"({"path":)" + path_json + "}"),
-               "lang_install " + rel);
-    whole_file(
-        bounded_call(jobs.h, "import_sites", R"({"password":"pw","path":)" + path_json + "}"),
-        "import_sites " + rel);
-    fs::remove(prefix / "user.reg");
-    fs::create_symlink(path, prefix / "user.reg");
-    const auto dreamweaver = bounded_call(jobs.h, "import_dreamweaver", "{}");
-    ++tried;
-    if (!dreamweaver) {
-      ++hung;
-      ADD_FAILURE() << "import_dreamweaver " << rel << " did not answer";
-    } else if (!dreamweaver->ok() &&
-               dreamweaver->error() == (prefix / "user.reg").string() + ": Keine reguläre Datei") {
-      ++refused;
-    } else {
-      ADD_FAILURE() << "import_dreamweaver " << rel << " answered "
-                    << (dreamweaver->ok() ? dreamweaver->value() : dreamweaver->error());
+      const std::string named = c.through_user_reg ? user_reg.string() : path;
+      tally.judge(bounded_call(jobs.h, c.command, c.members(path).dump()),
+                  std::string(c.command) + " " + rel, [&](const std::string& error) {
+                    return error == named + ": Keine reguläre Datei";
+                  });
     }
   }
   if (old_prefix)
     ::setenv("WINEPREFIX", saved_prefix.c_str(), 1);
   else
     ::unsetenv("WINEPREFIX");
-  auto rows = bounded_call(jobs.h, "sync_compare", R"({"siteId":"s","rel":""})");
-  ++tried;
+  auto rows = bounded_call(jobs.h, "sync_compare", test::site_args("s", {{"rel", ""}}));
+  ++tally.tried;
   ASSERT_TRUE(rows && rows->ok()) << (rows ? rows->error() : "no answer");
   const auto compared = nlohmann::json::parse(rows->value());
   EXPECT_EQ(compared.size(), 1u) << "only page.html is compared: " << compared.dump();
-  refused += compared.size() == 1;
+  tally.refused += compared.size() == 1;
 
   EXPECT_TRUE(stored.empty()) << stored.front();
   EXPECT_EQ(fs::status(site_dir / "pipe.html").type(), fs::file_type::fifo);
   EXPECT_FALSE(fs::exists(site_dir / "copies" / "pipe.html"));
-  std::cout << "[figures] hostile content pipes, sockets and devices: tried " << tried
-            << ", refused " << refused << ", hung " << hung << ", escaped " << stored.size()
-            << std::endl;
+  std::cout << "[figures] hostile content pipes, sockets and devices: tried " << tally.tried
+            << ", refused " << tally.refused << ", hung " << tally.hung << ", escaped "
+            << stored.size() << std::endl;
 }
 
 // A repository that a server could have put into a site folder, and the program it names.
@@ -358,7 +393,7 @@ TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouc
       {"file_read", R"({"siteId":"s","rel":"assets/keep.desktop"})"},
       {"file_write", R"({"siteId":"s","rel":"assets/keep.desktop","content":"x"})"},
       {"file_write", R"({"siteId":"s","rel":"assets/new/evil.desktop","content":"x"})"},
-      {"local_delete", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
+      {"local_delete", test::rels_args("s", {"assets/keep.desktop"})},
       {"local_list", R"({"siteId":"s","rel":"assets"})"},
       {"local_rename", R"({"siteId":"s","from":"assets/keep.desktop","to":"gone.desktop"})"},
       {"local_mkdir", R"({"siteId":"s","rel":"assets/made"})"},
@@ -369,12 +404,12 @@ TEST_P(HostileLinks, AFolderLinkOutOfTheSiteFailsEachFileAndNothingOutsideIsTouc
           command + " " + args + ": " + (answer.ok() ? answer.value() : answer.error()));
   }
   const std::vector<std::pair<std::string, std::string>> job_runs = {
-      {"download", R"({"siteId":"s","rels":[""]})"},
+      {"download", test::rels_args("s", {""})},
       {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":["assets/evil.desktop"]})"},
       {"sync_apply", R"({"siteId":"s","uploads":[],"downloads":[],)"
                      R"("deletes":[{"rel":"assets/keep.desktop","side":"local","forget":false}]})"},
-      {"upload", R"({"siteId":"s","rels":["assets/keep.desktop"]})"},
-      {"upload", R"({"siteId":"s","rels":["assets"]})"},
+      {"upload", test::rels_args("s", {"assets/keep.desktop"})},
+      {"upload", test::rels_args("s", {"assets"})},
       {"sync_apply", R"({"siteId":"s","uploads":["assets/keep.desktop"],"downloads":[]})"},
       {"copy_items", R"({"siteId":"s","from":"local","to":"local","dest":"assets",)"
                      R"("items":[{"isDir":false,"rel":"index.html"}]})"},
@@ -433,7 +468,7 @@ TEST_F(HostileContent, LinksThatStayInsideTheSiteStillWork) {
   ASSERT_TRUE(wrote.ok()) << wrote.error();
   EXPECT_TRUE(fs::is_symlink(site_dir / "a-link.txt")) << "written through the link";
   EXPECT_EQ(file_text(site_dir / "real" / "a.txt"), "B");
-  auto done = run_job("download", R"({"siteId":"s","rels":[""]})");
+  auto done = run_job("download", test::rels_args("s", {""}));
   ASSERT_TRUE(done);
   EXPECT_EQ((*done)["state"], "done") << done->dump();
   EXPECT_EQ(file_text(site_dir / "real" / "b.txt"), "server");

@@ -127,9 +127,8 @@ class SyncFixture : public ::testing::Test {
 
   // Starts a job with `command` and answers its id (0 when the command failed).
   uint64_t start(const std::string& command, const std::string& args) {
-    auto answer = h.call(command, args);
-    EXPECT_TRUE(answer.ok()) << command << ": " << answer.error();
-    return answer.ok() ? std::stoull(*answer) : 0;
+    const std::string id = h.ok(command, args);
+    return id.empty() ? 0 : std::stoull(id);
   }
   // The final "job" event of job `id`, once the job has also left the registry; null when
   // it did not come within a minute.

@@ -30,14 +30,10 @@ class LangCommands : public ::testing::Test {
     return p.string();
   }
   std::string ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    return r ? *r : "";
+    return h.ok(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? "" : r.error();
+    return h.err(command, args);
   }
   std::string install(const std::string& path) {
     return ok("lang_install", nlohmann::json{{"path", path}}.dump());

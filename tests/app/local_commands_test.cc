@@ -43,16 +43,26 @@ class LocalCommands : public ::testing::Test {
   std::string text(const std::string& rel) { return read_file(at(rel)).value(); }
   // The answer of a command that must succeed, as compact JSON text.
   std::string ok(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_TRUE(r.ok()) << command << ": " << (r ? "" : r.error());
-    return r ? *r : std::string();
+    return h.ok(command, args);
   }
   std::string err(const std::string& command, const std::string& args) {
-    auto r = h.call(command, args);
-    EXPECT_FALSE(r.ok()) << command << " answered " << (r ? *r : "");
-    return r ? std::string() : r.error();
+    return h.err(command, args);
   }
   static std::string quoted(const std::string& s) { return json_string(s); }
+  // Arguments for the site "s1": `members` with its "siteId".
+  static std::string in_s1(const nlohmann::json& members) { return test::site_args("s1", members); }
+  static std::string rel(const std::string& path) { return in_s1({{"rel", path}}); }
+  static std::string rels(const std::vector<std::string>& paths) {
+    return in_s1({{"rels", paths}});
+  }
+  static std::string rename(const std::string& from, const std::string& to) {
+    return in_s1({{"from", from}, {"to", to}});
+  }
+  // A save of `path` with `content` that expects the file to be as `stamp` says (null: as it is).
+  static std::string save(const std::string& path, const std::string& content,
+                          const nlohmann::json& stamp) {
+    return in_s1({{"rel", path}, {"content", content}, {"expect", stamp}});
+  }
 
   const test::DesktopSandbox& sandbox;
   test::TempDir folder;
@@ -65,31 +75,31 @@ TEST_F(LocalCommands, LocalListAnswersTheEntriesAsCompactJson) {
   struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
   ASSERT_EQ(::utimes(at("a.txt").c_str(), times), 0);
   ASSERT_EQ(::utimes(at("img").c_str(), times), 0);
-  EXPECT_EQ(ok("local_list", R"({"siteId":"s1","rel":""})"),
+  EXPECT_EQ(ok("local_list", rel("")),
             R"([{"name":"img","isDir":true,"size":0,"mtime":1700000000,"link":false},)"
             R"({"name":"a.txt","isDir":false,"size":5,"mtime":1700000000,"link":false}])");
-  EXPECT_EQ(ok("local_list", R"({"siteId":"s1","rel":"img"})"), "[]");
-  EXPECT_EQ(err("local_list", R"({"siteId":"s1","rel":"nope"})"),
+  EXPECT_EQ(ok("local_list", rel("img")), "[]");
+  EXPECT_EQ(err("local_list", rel("nope")),
             at("nope") + ": No such file or directory (os error 2)");
 }
 
 TEST_F(LocalCommands, EveryCommandRefusesAnUnknownSiteAndAFolderThatIsNotAbsolute) {
   add_site("rel", "demo");
-  const char* commands[][2] = {
-      {"local_list", R"("rel":"")"},
-      {"local_delete", R"("rels":["a"])"},
-      {"local_rename", R"("from":"a","to":"b")"},
-      {"local_mkdir", R"("rel":"a")"},
-      {"local_path", R"("rel":"a")"},
-      {"reveal_path", R"("rel":"a")"},
-      {"open_folder", R"("x":0)"},
-      {"file_read", R"("rel":"a")"},
-      {"file_write", R"("rel":"a","content":"x")"},
+  const std::pair<const char*, nlohmann::json> commands[] = {
+      {"local_list", {{"rel", ""}}},
+      {"local_delete", {{"rels", {"a"}}}},
+      {"local_rename", {{"from", "a"}, {"to", "b"}}},
+      {"local_mkdir", {{"rel", "a"}}},
+      {"local_path", {{"rel", "a"}}},
+      {"reveal_path", {{"rel", "a"}}},
+      {"open_folder", {{"x", 0}}},
+      {"file_read", {{"rel", "a"}}},
+      {"file_write", {{"rel", "a"}, {"content", "x"}}},
   };
-  for (const auto& c : commands) {
-    const std::string rest = std::string(",") + c[1] + "}";
-    EXPECT_EQ(err(c[0], R"({"siteId":"nope")" + rest), "Site nicht gefunden") << c[0];
-    EXPECT_EQ(err(c[0], R"({"siteId":"rel")" + rest), "Ordner nicht gefunden: demo") << c[0];
+  for (const auto& [command, members] : commands) {
+    EXPECT_EQ(err(command, test::site_args("nope", members)), "Site nicht gefunden") << command;
+    EXPECT_EQ(err(command, test::site_args("rel", members)), "Ordner nicht gefunden: demo")
+        << command;
   }
 }
 
@@ -103,7 +113,7 @@ TEST_F(LocalCommands, ANulInAPathIsAnInvalidArgument) {
 TEST_F(LocalCommands, LocalDeleteMovesTheItemsToTheTrash) {
   file("a.txt", "A");
   file("img/logo.png");
-  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":["a.txt","img/logo.png"]})"), "null");
+  EXPECT_EQ(ok("local_delete", rels({"a.txt", "img/logo.png"})), "null");
   EXPECT_FALSE(fs::exists(at("a.txt")));
   EXPECT_FALSE(fs::exists(at("img/logo.png")));
   EXPECT_EQ(read_file(sandbox.trash() / "files/a.txt").value(), "A");
@@ -114,11 +124,11 @@ TEST_F(LocalCommands, LocalDeleteMovesTheItemsToTheTrash) {
 
 TEST_F(LocalCommands, LocalDeleteNeverDeletesTheSiteFolderItself) {
   file("a.txt");
-  for (const char* rels : {R"(["a.txt","/"])", R"(["."])", R"([".."])", R"([""])", R"(["./"])",
-                           R"(["a.txt","../.."])"}) {
-    EXPECT_EQ(err("local_delete", std::string(R"({"siteId":"s1","rels":)") + rels + "}"),
-              "Der Site-Ordner selbst kann nicht gelöscht werden")
-        << rels;
+  const std::vector<std::string> whole_site[] = {{"a.txt", "/"}, {"."},  {".."},
+                                                 {""},           {"./"}, {"a.txt", "../.."}};
+  for (const auto& paths : whole_site) {
+    EXPECT_EQ(err("local_delete", rels(paths)), "Der Site-Ordner selbst kann nicht gelöscht werden")
+        << nlohmann::json(paths).dump();
   }
   EXPECT_TRUE(fs::exists(at("a.txt")));
   EXPECT_TRUE(fs::exists(folder.path()));
@@ -126,12 +136,12 @@ TEST_F(LocalCommands, LocalDeleteNeverDeletesTheSiteFolderItself) {
 
 TEST_F(LocalCommands, LocalDeleteOfAMissingItemMovesNoneOfTheOthers) {
   file("a.txt");
-  auto e = err("local_delete", R"({"siteId":"s1","rels":["a.txt","gone.txt"]})");
+  auto e = err("local_delete", rels({"a.txt", "gone.txt"}));
   EXPECT_EQ(e, "Failed to move \"" + at("gone.txt") +
                    "\" to the trash: No such file or directory (os error 2)");
   EXPECT_TRUE(fs::exists(at("a.txt")));
-  EXPECT_EQ(ok("local_delete", R"({"siteId":"s1","rels":[]})"), "null");
-  EXPECT_EQ(err("local_delete", R"({"siteId":"s1"})"),
+  EXPECT_EQ(ok("local_delete", rels({})), "null");
+  EXPECT_EQ(err("local_delete", test::site_args("s1")),
             "invalid args `rels` for command `local_delete`: command local_delete missing "
             "required key rels");
 }
@@ -139,81 +149,72 @@ TEST_F(LocalCommands, LocalDeleteOfAMissingItemMovesNoneOfTheOthers) {
 TEST_F(LocalCommands, LocalRenameMovesButNeverReplaces) {
   file("a.txt", "A");
   file("sub/b.txt", "B");
-  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/b.txt"})"),
-            "«sub/b.txt» existiert bereits");
+  EXPECT_EQ(err("local_rename", rename("a.txt", "sub/b.txt")), "«sub/b.txt» existiert bereits");
   // A backslash is part of a name: "sub\b.txt" is a new name in the site folder itself.
   file("c.txt", "C");
-  EXPECT_EQ(ok("local_rename", R"({"siteId":"s1","from":"c.txt","to":"sub\\b.txt"})"), "null");
+  EXPECT_EQ(ok("local_rename", rename("c.txt", "sub\\b.txt")), "null");
   EXPECT_EQ(text("sub\\b.txt"), "C");
-  EXPECT_EQ(ok("local_rename", R"({"siteId":"s1","from":"a.txt","to":"sub/a.txt"})"), "null");
+  EXPECT_EQ(ok("local_rename", rename("a.txt", "sub/a.txt")), "null");
   EXPECT_EQ(text("sub/a.txt"), "A");
-  EXPECT_EQ(err("local_rename", R"({"siteId":"s1","from":"sub/a.txt","to":"x/a.txt"})"),
+  EXPECT_EQ(err("local_rename", rename("sub/a.txt", "x/a.txt")),
             "No such file or directory (os error 2)");
 }
 
 TEST_F(LocalCommands, LocalMkdirCreatesOneFolder) {
-  EXPECT_EQ(ok("local_mkdir", R"({"siteId":"s1","rel":"new"})"), "null");
+  EXPECT_EQ(ok("local_mkdir", rel("new")), "null");
   EXPECT_TRUE(fs::is_directory(at("new")));
-  EXPECT_EQ(err("local_mkdir", R"({"siteId":"s1","rel":"new"})"), "File exists (os error 17)");
-  EXPECT_EQ(err("local_mkdir", R"({"siteId":"s1","rel":"a/b"})"),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(err("local_mkdir", rel("new")), "File exists (os error 17)");
+  EXPECT_EQ(err("local_mkdir", rel("a/b")), "No such file or directory (os error 2)");
 }
 
 TEST_F(LocalCommands, LocalPathAndRevealPathAnswerPathsInsideTheSite) {
   file("a/page.html");
-  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"css/site.css"})"),
-            quoted(at("css/site.css")));
-  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"../../css/site.css"})"),
-            quoted(at("css/site.css")));
-  EXPECT_EQ(ok("local_path", R"({"siteId":"s1","rel":"C:\\css\\site.css"})"),
-            quoted(at("C:\\css\\site.css")));
-  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/b/c.txt"})"), quoted(at("a")));
-  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"a/page.html/"})"),
-            quoted(at("a/page.html")));
-  EXPECT_EQ(ok("reveal_path", R"({"siteId":"s1","rel":"x/y"})"), quoted(folder.path().string()));
+  EXPECT_EQ(ok("local_path", rel("css/site.css")), quoted(at("css/site.css")));
+  EXPECT_EQ(ok("local_path", rel("../../css/site.css")), quoted(at("css/site.css")));
+  EXPECT_EQ(ok("local_path", rel("C:\\css\\site.css")), quoted(at("C:\\css\\site.css")));
+  EXPECT_EQ(ok("reveal_path", rel("a/b/c.txt")), quoted(at("a")));
+  EXPECT_EQ(ok("reveal_path", rel("a/page.html/")), quoted(at("a/page.html")));
+  EXPECT_EQ(ok("reveal_path", rel("x/y")), quoted(folder.path().string()));
 }
 
 TEST_F(LocalCommands, OpenFolderAsksTheFileManagerForAnExistingFolderOnly) {
   file("a.txt");
   add_site("file", at("a.txt"));
-  EXPECT_EQ(err("open_folder", R"({"siteId":"file"})"), "Ordner nicht gefunden: " + at("a.txt"));
+  EXPECT_EQ(err("open_folder", test::site_args("file")), "Ordner nicht gefunden: " + at("a.txt"));
   ASSERT_TRUE(sandbox.has_bus());
   test::FakeFileManagerBus bus;
   ASSERT_TRUE(bus.ready());
-  EXPECT_EQ(ok("open_folder", R"({"siteId":"s1"})"), "null");
+  EXPECT_EQ(ok("open_folder", test::site_args("s1")), "null");
   EXPECT_EQ(bus.calls(), std::vector<std::string>{"ShowFolders file://" + folder.path().string()});
 }
 
 TEST_F(LocalCommands, FileReadAndWriteKeepTheBytesExactly) {
-  const std::string args = R"({"siteId":"s1","rel":"new/deep/page.html","content":)";
   const std::string content = "\xef\xbb\xbf<p>Grüße</p>\r\n";
-  EXPECT_EQ(ok("file_write", args + quoted(content) + "}"), "null");
+  EXPECT_EQ(ok("file_write", in_s1({{"rel", "new/deep/page.html"}, {"content", content}})), "null");
   EXPECT_EQ(text("new/deep/page.html"), content);
-  EXPECT_EQ(ok("file_read", R"({"siteId":"s1","rel":"../new/deep/page.html"})"), quoted(content));
+  EXPECT_EQ(ok("file_read", rel("../new/deep/page.html")), quoted(content));
   file("latin1.txt", "Gr\xfc\xdf");
-  EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"latin1.txt"})"),
+  EXPECT_EQ(err("file_read", rel("latin1.txt")),
             "Datei ist nicht UTF-8-kodiert und kann nicht bearbeitet werden");
-  EXPECT_EQ(err("file_read", R"({"siteId":"s1","rel":"new"})"), "Is a directory (os error 21)");
+  EXPECT_EQ(err("file_read", rel("new")), "Is a directory (os error 21)");
 }
 
 // The stamp a read hands out lets the next save through, and the save hands out the next one.
 TEST_F(LocalCommands, ASaveWithTheStampOfItsReadWritesAndAnswersTheNewStamp) {
   file("page.html", "alt");
-  auto read = nlohmann::json::parse(
-      ok("file_read", R"({"siteId":"s1","rel":"page.html","withStamp":true})"));
+  auto read =
+      nlohmann::json::parse(ok("file_read", in_s1({{"rel", "page.html"}, {"withStamp", true}})));
   ASSERT_EQ(read["text"], "alt");
-  const std::string save = R"({"siteId":"s1","rel":"page.html","content":"neu","expect":)";
-  auto saved = nlohmann::json::parse(ok("file_write", save + quoted(read["stamp"]) + "}"));
+  auto saved = nlohmann::json::parse(ok("file_write", save("page.html", "neu", read["stamp"])));
   ASSERT_EQ(saved["written"], true);
   EXPECT_EQ(text("page.html"), "neu");
-  auto again = nlohmann::json::parse(ok("file_write", save + quoted(saved["stamp"]) + "}"));
+  auto again = nlohmann::json::parse(ok("file_write", save("page.html", "neu", saved["stamp"])));
   EXPECT_EQ(again["written"], true);
 }
 
 // Another program wrote, replaced or removed the file after the read: the save writes nothing
 // and says so, until it is told to write whatever is there (expect null).
 TEST_F(LocalCommands, ASaveAfterAnOutsideChangeWritesNothingUntilToldTo) {
-  const std::string save = R"({"siteId":"s1","rel":"page.html","content":"mine","expect":)";
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"longer text", [&] { file("page.html", "other program"); }},
       {"same size, new time",
@@ -227,17 +228,17 @@ TEST_F(LocalCommands, ASaveAfterAnOutsideChangeWritesNothingUntilToldTo) {
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     file("page.html", "abc");
-    auto read = nlohmann::json::parse(
-        ok("file_read", R"({"siteId":"s1","rel":"page.html","withStamp":true})"));
+    auto read =
+        nlohmann::json::parse(ok("file_read", in_s1({{"rel", "page.html"}, {"withStamp", true}})));
     change();
     const bool existed = fs::exists(at("page.html"));
     const std::string before = existed ? text("page.html") : "";
-    EXPECT_EQ(ok("file_write", save + quoted(read["stamp"]) + "}"), R"({"written":false})");
+    EXPECT_EQ(ok("file_write", save("page.html", "mine", read["stamp"])), R"({"written":false})");
     EXPECT_EQ(fs::exists(at("page.html")), existed);
     if (existed) {
       EXPECT_EQ(text("page.html"), before);
     }
-    auto forced = nlohmann::json::parse(ok("file_write", save + "null}"));
+    auto forced = nlohmann::json::parse(ok("file_write", save("page.html", "mine", nullptr)));
     EXPECT_EQ(forced["written"], true);
     EXPECT_EQ(text("page.html"), "mine");
   }
