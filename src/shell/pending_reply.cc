@@ -13,7 +13,8 @@ namespace {
 // A large answer's script string is made in a script context of its own and goes with it: in
 // the messages' shared context it would stay until that context's collector runs, which it may
 // not do while the page sends nothing more (a listing of 200,000 entries kept 30 MB there).
-// The answer's copies freed on this thread then go back to the system at once (another 20 MB).
+// Then the allocator's free pages go back to the system (the process kept about 20 MB less
+// after a listing of 200,000 entries).
 void send_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
   JSCContext* own = text.size() >= kLargeBlockBytes ? jsc_context_new() : nullptr;
   JSCValue* value = jsc_value_new_string(own ? own : context, text.c_str());
