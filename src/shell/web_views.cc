@@ -89,15 +89,17 @@ WebKitSettings* view_settings(bool debug) {
 }
 
 // The web process frees a replaced listing's objects only when its collector runs, and an
-// idle page may not run it at all: three reloads of a folder of 200,000 entries left
-// twice the memory of one. WebKit's handler measures the process's own (anonymous, dirty)
-// memory every poll; above the conservative mark it drops caches, above the strict mark it
-// also collects and hands the freed pages back. The strict mark sits at about twice what such
-// a folder takes when shown (100 to 125 MB) and far above the page at rest (about 30 MB).
+// idle page may not run it at all: three reloads of a folder of 200,000 entries left twice the
+// memory of one. WebKit's handler measures the process's own (anonymous, dirty) memory every
+// poll; above the conservative mark it drops caches, above the strict mark it also collects
+// and hands the freed pages back. A shown folder of that size (100 to 125 MB) stays below both
+// marks, a reload's peak (250 MB and more) passes the strict one; the page at rest takes 30 MB.
 constexpr unsigned kWebMemoryLimitMb = 512;
 constexpr double kConservativeFraction = 0.3;  // 154 MB
 constexpr double kStrictFraction = 0.375;      // 192 MB
-constexpr double kPollSeconds = 2;             // reading the process's memory map: a few ms
+// Each poll reads the process's memory map: about 10 ms with a large folder shown. Polls much
+// further apart miss the short peak of a reload, after which the old listing stays unfreed.
+constexpr double kPollSeconds = 2;
 
 WebKitMemoryPressureSettings* web_process_memory_settings() {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
