@@ -1,13 +1,16 @@
-// The application's memory: at rest with one site open, after three reloads of a server
-// folder of 200,000 entries (BENCH_ENTRIES), and after that folder was left for the small site
-// again. Each figure is the PSS summed over the application's process and all its descendants
-// (the web processes), from /proc/<pid>/smaps_rollup, a few seconds after the page settled.
-// Runs under Xvfb through WebKitWebDriver like the end-to-end tests, inside
-// scripts/with-keyring.sh; prints one "memory <what>: <MB> MB" line per figure for bench/run.
+// The application's memory: at rest with one site open, after the first load of a server
+// folder of 200,000 entries (BENCH_ENTRIES), after three reloads of it, and after that folder
+// was left for the small site again. Each figure is the PSS summed over the application's
+// process and all its descendants (the web processes), from /proc/<pid>/smaps_rollup, a few
+// seconds after the page settled; the growth of the three reloads is measured against the
+// first load. Runs under Xvfb through WebKitWebDriver like the end-to-end tests, inside
+// scripts/with-keyring.sh; prints one "memory <what>: <MB> MB" line per figure for bench/run,
+// the same split by process, and "memory growth of three reloads: <+N> %".
 #include <dirent.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -59,14 +62,23 @@ double pss_mb(const std::set<pid_t>& pids) {
   return double(kib) / 1024.0;
 }
 
-// PSS of the process tree below `root`, and of `root` alone.
+// PSS of the process tree below `root`, of `root` alone and of its web content processes.
 struct Pss {
   double all = 0;
   double main = 0;
+  double web = 0;
 };
 
+bool is_web_process(pid_t pid) {
+  return read_text("/proc/" + std::to_string(pid) + "/comm").rfind("WebKitWebProces", 0) == 0;
+}
+
 Pss pss_of(pid_t root) {
-  return {pss_mb(process_tree(root)), pss_mb({root})};
+  const std::set<pid_t> tree = process_tree(root);
+  std::set<pid_t> web;
+  for (pid_t pid : tree)
+    if (is_web_process(pid)) web.insert(pid);
+  return {pss_mb(tree), pss_mb({root}), pss_mb(web)};
 }
 
 class Memory : public ViewsSession {
@@ -155,12 +167,16 @@ TEST_F(Memory, AtRestAndAfterThreeReloadsOfALargeFolder) {
   const Pss left = settled();
   const auto line = [](const std::string& what, const Pss& p) {
     std::cout << "memory " << what << ": " << p.all << " MB\n"
-              << "memory of the application process " << what << ": " << p.main << " MB\n";
+              << "memory of the application process " << what << ": " << p.main << " MB\n"
+              << "memory of the web process " << what << ": " << p.web << " MB\n";
   };
   line("at rest, one site open", rest);
-  line("with " + std::to_string(entries()) + " entries listed", first);
+  line("after the first load of " + std::to_string(entries()) + " entries", first);
   line("after three reloads of " + std::to_string(entries()) + " entries", reloaded);
   line("after leaving them", left);
+  std::cout << "memory growth of three reloads: " << std::showpos << std::fixed
+            << std::setprecision(1) << 100 * (reloaded.all - first.all) / first.all << " %\n"
+            << std::noshowpos << std::defaultfloat;
   (void)keyring().remove(small);
   (void)keyring().remove(big);
 }

@@ -88,13 +88,39 @@ WebKitSettings* view_settings(bool debug) {
   return settings;
 }
 
+// The web process frees a replaced listing's objects only when its collector runs, and an
+// idle page may not run it at all: three reloads of a folder of 200,000 entries left twice the
+// memory of one. WebKit's handler measures the process's own (anonymous, dirty) memory every
+// poll; above the conservative mark it drops caches, above the strict mark it also collects
+// and hands the freed pages back. A shown folder of that size (100 to 125 MB) stays below both
+// marks, a reload's peak (250 MB and more) passes the strict one; the page at rest takes 30 MB.
+constexpr unsigned kWebMemoryLimitMb = 512;
+constexpr double kConservativeFraction = 0.3;  // 154 MB
+constexpr double kStrictFraction = 0.375;      // 192 MB
+// Each poll reads the process's memory map: about 10 ms with a large folder shown. Polls much
+// further apart miss the short peak of a reload, after which the old listing stays unfreed.
+constexpr double kPollSeconds = 2;
+
+WebKitMemoryPressureSettings* web_process_memory_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, kConservativeFraction);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, kStrictFraction);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kPollSeconds);
+  return settings;  // the kill threshold stays off: the page is never ended for its size
+}
+
 }  // namespace
 
 WebKitWebContext* create_web_context(const AppContext& app, const WebContextOptions& options) {
   WebKitWebsiteDataManager* data =
       webkit_website_data_manager_new("base-data-directory", options.data_dir.c_str(),
                                       "base-cache-directory", options.cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  WebKitMemoryPressureSettings* memory = web_process_memory_settings();
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                      "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_automation_allowed(context, options.automation);

@@ -1,8 +1,8 @@
 // The web context and the windows of the application: one context whose data (local storage
-// and the like) lives in a persistent folder shared by both views, the application's scheme on
-// it, and one GTK window with its web view per window definition. Navigation away from the
-// application's origin is refused in every view; WebKit's developer tools and context menu
-// stay off unless `debug`. Main thread only.
+// and the like) lives in a persistent folder shared by both views, with the application's
+// scheme and a memory bound for its web processes, and one GTK window with its web view per
+// window definition. Navigation away from the application's origin is refused in every view;
+// WebKit's developer tools and context menu stay off unless `debug`. Main thread only.
 #pragma once
 
 #include <filesystem>

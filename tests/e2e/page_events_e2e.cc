@@ -1,5 +1,6 @@
-// The shell's event channel with real WebKit in this process: an event emitted on any thread
-// reaches the page's bridge as a JSON value, whatever its text holds.
+// The shell's channels with real WebKit in this process: an event emitted on any thread
+// reaches the page's bridge as a JSON value, whatever its text holds, and a command's answer
+// reaches the page whole, whatever its size.
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "shell/command_channel.h"
 #include "shell/glib_main_thread.h"
 #include "shell/page_events.h"
+#include "shell/pending_reply.h"
 #include "shell/web_views.h"
 
 namespace sk::e2e {
@@ -43,6 +45,7 @@ class PageEventsE2E : public AppSession {
     ShellWindow w = create_shell_window(context_.windows[0], web_, {});
     windows_.add("main", w.window, w.view);
     view_ = w.view;
+    content_ = w.content;
     target_.app.main_thread = main_thread_;
     target_.windows = &windows_;
     target_.services = nullptr;
@@ -91,6 +94,7 @@ class PageEventsE2E : public AppSession {
   AppContext context_;
   WebKitWebContext* web_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;  // the view's
   ShellWindows windows_;
   std::shared_ptr<GlibMainThread> main_thread_ = std::make_shared<GlibMainThread>();
   ChannelTarget target_;
@@ -109,6 +113,46 @@ TEST_F(PageEventsE2E, EventFromAnotherThreadReachesThePageAsAJsonValue) {
   EXPECT_EQ(nlohmann::json::parse(got, nullptr, false),
             nlohmann::json::parse(R"([["job", {"label": "a\"b</script>\u2028','ü", "n": 1}]])"))
       << got;
+}
+
+// Every message to the handler "answer" is answered with `answer_` through a page reply.
+class PageRepliesE2E : public PageEventsE2E {
+ protected:
+  void SetUp() override {
+    PageEventsE2E::SetUp();
+    if (HasFatalFailure()) return;
+    g_signal_connect(content_, "script-message-with-reply-received::answer",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+                       auto* self = static_cast<PageRepliesE2E*>(data);
+                       make_page_reply(reply, jsc_value_get_context(value),
+                                       self->main_thread_)(self->answer_);
+                       return TRUE;
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, "answer",
+                                                                           nullptr);
+  }
+  std::string answer_;
+};
+
+// Answers below and above the size from which the reply's script string gets a context of its
+// own (a megabyte): each arrives whole, its last entry included.
+TEST_F(PageRepliesE2E, AnswersOfAnySizeReachThePageWhole) {
+  for (int count : {3, 100000}) {
+    nlohmann::json names = nlohmann::json::array();
+    for (int i = 0; i < count; ++i) names.push_back("datei-" + std::to_string(i) + ".html");
+    answer_ = names.dump();
+    ASSERT_EQ(count > 3, answer_.size() > (size_t(1) << 20));
+    ASSERT_EQ(evaluate("(window.__answer = null, window.webkit.messageHandlers.answer"
+                       ".postMessage('list').then((text) => (window.__answer = text)), true)"),
+              "true");
+    std::string got = evaluate(
+        "window.__answer !== null && ((a) => [a.ok, a.value.length, a.value[a.value.length - 1]])"
+        "(JSON.parse(window.__answer))");
+    EXPECT_EQ(got, "[true," + std::to_string(count) + ",\"datei-" + std::to_string(count - 1) +
+                       ".html\"]");
+  }
 }
 
 }  // namespace
