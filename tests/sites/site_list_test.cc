@@ -49,6 +49,76 @@ TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
   EXPECT_EQ(back->at(0), s);
 }
 
+TEST(SiteListText, EveryFieldIsWrittenPrettyInDeclarationOrder) {
+  Site s;
+  s.id = "1";
+  s.name = "caf\xe9 \"q\"";
+  s.localPath = "/srv\\w";
+  s.host = "h";
+  s.port = 21;
+  s.user = "u";
+  s.remotePath = "/";
+  s.passive = true;
+  s.exclude = {".log", "tmp/"};
+  s.webUrl = "https://w/";
+  s.uploadOnSave = true;
+  s.hasPassword = true;
+  s.source = "folder";
+  s.logins = {Login{"l", "Admin", "https://w/a", "root", "n\n", true}};
+  s.connections = 10;
+  s.group = "G";
+  EXPECT_EQ(site_list_text({s, Site{}}), R"([
+  {
+    "id": "1",
+    "name": "café \"q\"",
+    "localPath": "/srv\\w",
+    "host": "h",
+    "port": 21,
+    "user": "u",
+    "remotePath": "/",
+    "passive": true,
+    "exclude": [
+      ".log",
+      "tmp/"
+    ],
+    "webUrl": "https://w/",
+    "uploadOnSave": true,
+    "hasPassword": true,
+    "source": "folder",
+    "logins": [
+      {
+        "id": "l",
+        "label": "Admin",
+        "url": "https://w/a",
+        "user": "root",
+        "note": "n\n",
+        "hasPassword": true
+      }
+    ],
+    "connections": 10,
+    "group": "G"
+  },
+  {
+    "id": "",
+    "name": "",
+    "localPath": "",
+    "host": "",
+    "port": 0,
+    "user": "",
+    "remotePath": "",
+    "passive": false,
+    "exclude": [],
+    "webUrl": "",
+    "uploadOnSave": false,
+    "hasPassword": false,
+    "source": "",
+    "logins": [],
+    "connections": 0,
+    "group": ""
+  }
+])");
+}
+
 TEST(LoadSiteList, AnyFlawGivesAnEmptyListAndMarksTheFile) {
   struct Case {
     std::string content;
