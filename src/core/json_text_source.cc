@@ -1,12 +1,8 @@
-#include "core/json_reader.h"
+#include "core/json_text_source.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "core/hex.h"
-#include "core/json_record.h"
-#include "core/name_bytes.h"
-#include "core/os_error.h"
 #include "core/unicode.h"
 
 namespace sk {
@@ -33,102 +29,7 @@ void append_utf8(std::string& out, uint32_t cp) {
   }
 }
 
-// The text between double quotes with backslash escapes, as the error texts show strings.
-std::string quote_for_message(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-JsonSource::Kind kind_of(const nlohmann::json& v) {
-  using K = JsonSource::Kind;
-  switch (v.type()) {
-    case nlohmann::json::value_t::null: return K::Null;
-    case nlohmann::json::value_t::boolean: return K::Bool;
-    case nlohmann::json::value_t::number_unsigned: return K::Unsigned;
-    case nlohmann::json::value_t::number_integer:
-      return v.get<int64_t>() < 0 ? K::Negative : K::Unsigned;
-    case nlohmann::json::value_t::number_float: return K::Float;
-    case nlohmann::json::value_t::string: return K::String;
-    case nlohmann::json::value_t::array: return K::Array;
-    default: return K::Object;
-  }
-}
-
 }  // namespace
-
-std::string format_float(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  std::string out(buf, r.ptr);
-  if (out.find('.') == std::string::npos) out += ".0";
-  return out;
-}
-
-std::string describe_scalar(const JsonScalar& s) {
-  switch (s.kind) {
-    case JsonScalar::Kind::Null: return "null";
-    case JsonScalar::Kind::Bool: return std::string("boolean `") + (s.boolean ? "true" : "false") + "`";
-    case JsonScalar::Kind::Unsigned: return "integer `" + std::to_string(s.unsigned_value) + "`";
-    case JsonScalar::Kind::Negative: return "integer `" + std::to_string(s.negative_value) + "`";
-    case JsonScalar::Kind::Float: return "floating point `" + format_float(s.float_value) + "`";
-    case JsonScalar::Kind::String: return "string " + quote_for_message(s.text);
-  }
-  return "null";
-}
-
-std::string describe_value(const nlohmann::json& v) {
-  JsonScalar s;
-  switch (kind_of(v)) {
-    case JsonSource::Kind::Array: return "sequence";
-    case JsonSource::Kind::Object: return "map";
-    case JsonSource::Kind::Null: return "null";
-    case JsonSource::Kind::Bool:
-      s.kind = JsonScalar::Kind::Bool;
-      s.boolean = v.get<bool>();
-      break;
-    case JsonSource::Kind::Unsigned:
-      s.kind = JsonScalar::Kind::Unsigned;
-      s.unsigned_value = v.get<uint64_t>();
-      break;
-    case JsonSource::Kind::Negative:
-      s.kind = JsonScalar::Kind::Negative;
-      s.negative_value = v.get<int64_t>();
-      break;
-    case JsonSource::Kind::Float:
-      s.kind = JsonScalar::Kind::Float;
-      s.float_value = v.get<double>();
-      break;
-    case JsonSource::Kind::String:
-      s.kind = JsonScalar::Kind::String;
-      s.text = v.get<std::string>();
-      break;
-  }
-  return describe_scalar(s);
-}
-
-// ---- JsonTextSource ----
 
 JsonTextSource::JsonTextSource(std::string_view text) : text_(text) {}
 
@@ -485,103 +386,6 @@ Status JsonTextSource::finish() {
   return {};
 }
 
-// ---- JsonValueSource ----
-
-JsonValueSource::JsonValueSource(const nlohmann::json& value) : next_value_(&value) {}
-
-Result<JsonSource::Kind> JsonValueSource::peek() {
-  const nlohmann::json* v = next_value_;
-  if (!v) return Error{"no value to read"};
-  return kind_of(*v);
-}
-
-Result<JsonScalar> JsonValueSource::read_scalar() {
-  const nlohmann::json* v = next_value_;
-  if (!v) return Error{"no value to read"};
-  JsonScalar s;
-  switch (kind_of(*v)) {
-    case Kind::Null: break;
-    case Kind::Bool:
-      s.kind = JsonScalar::Kind::Bool;
-      s.boolean = v->get<bool>();
-      break;
-    case Kind::Unsigned:
-      s.kind = JsonScalar::Kind::Unsigned;
-      s.unsigned_value = v->get<uint64_t>();
-      break;
-    case Kind::Negative:
-      s.kind = JsonScalar::Kind::Negative;
-      s.negative_value = v->get<int64_t>();
-      break;
-    case Kind::Float:
-      s.kind = JsonScalar::Kind::Float;
-      s.float_value = v->get<double>();
-      break;
-    case Kind::String:
-      s.kind = JsonScalar::Kind::String;
-      s.text = v->get<std::string>();
-      break;
-    default: return Error{"expected a scalar value"};
-  }
-  next_value_ = nullptr;
-  return s;
-}
-
-Status JsonValueSource::begin_array() {
-  if (!next_value_ || !next_value_->is_array()) return Error{"expected an array"};
-  frames_.push_back({next_value_, next_value_->begin()});
-  next_value_ = nullptr;
-  return {};
-}
-
-Status JsonValueSource::begin_object() {
-  if (!next_value_ || !next_value_->is_object()) return Error{"expected an object"};
-  frames_.push_back({next_value_, next_value_->begin()});
-  next_value_ = nullptr;
-  return {};
-}
-
-Result<bool> JsonValueSource::next_element() {
-  Frame& f = frames_.back();
-  if (f.it == f.container->end()) {
-    frames_.pop_back();
-    return false;
-  }
-  next_value_ = &*f.it;
-  ++f.it;
-  return true;
-}
-
-Result<std::optional<std::string>> JsonValueSource::next_key() {
-  Frame& f = frames_.back();
-  if (f.it == f.container->end()) {
-    frames_.pop_back();
-    return std::optional<std::string>();
-  }
-  std::string key = f.it.key();
-  next_value_ = &f.it.value();
-  ++f.it;
-  return std::optional<std::string>(std::move(key));
-}
-
-Status JsonValueSource::skip_value() {
-  next_value_ = nullptr;
-  return {};
-}
-
-Error JsonValueSource::invalid_type(std::string_view expected) {
-  std::string found = next_value_ ? describe_value(*next_value_) : "null";
-  next_value_ = nullptr;
-  return Error{"invalid type: " + found + ", expected " + std::string(expected)};
-}
-
-Error JsonValueSource::too_many_elements() {
-  size_t n = frames_.empty() ? 0 : frames_.back().container->size();
-  return Error{"invalid length " + std::to_string(n) + ", expected fewer elements in array"};
-}
-
-// ---- parse_json ----
-
 namespace {
 
 Result<nlohmann::json> build_value(JsonTextSource& src) {
@@ -632,56 +436,6 @@ Result<nlohmann::json> parse_json(std::string_view text) {
   if (!v) return v;
   if (auto st = src.finish(); !st) return std::move(st).take_error();
   return v;
-}
-
-// ---- typed readers ----
-
-Result<std::string> read_string(JsonSource& src) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::String) return src.invalid_type("a string");
-  auto s = src.read_scalar();
-  if (!s) return std::move(s).take_error();
-  return std::move(s->text);
-}
-
-Result<bool> read_bool(JsonSource& src) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Bool) return src.invalid_type("a boolean");
-  auto s = src.read_scalar();
-  if (!s) return std::move(s).take_error();
-  return s->boolean;
-}
-
-Result<uint64_t> read_unsigned(JsonSource& src, uint64_t max, std::string_view expected) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Unsigned && *kind != JsonSource::Kind::Negative)
-    return src.invalid_type(expected);
-  auto s = src.read_scalar();
-  if (!s) return std::move(s).take_error();
-  if (s->kind == JsonScalar::Kind::Negative || s->unsigned_value > max) {
-    return src.error("invalid value: " + describe_scalar(*s) + ", expected " +
-                     std::string(expected));
-  }
-  return s->unsigned_value;
-}
-
-Result<std::vector<std::string>> read_string_list(JsonSource& src) {
-  return read_list<std::string>(src, read_string);
-}
-
-Result<std::string> read_name(JsonSource& src) {
-  auto text = read_string(src);
-  if (!text) return text;
-  auto bytes = name_from_json(*text);
-  if (!bytes) return fail(invalid_argument_text());
-  return std::move(*bytes);
-}
-
-Result<std::vector<std::string>> read_name_list(JsonSource& src) {
-  return read_list<std::string>(src, read_name);
 }
 
 }  // namespace sk

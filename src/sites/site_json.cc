@@ -56,13 +56,11 @@ Result<std::vector<Login>> read_logins(JsonSource& src) {
 }
 
 Result<Site> site_from_value(const nlohmann::json& value) {
-  JsonValueSource src(value);
-  return read_site(src);
+  return read_from_value(value, read_site);
 }
 
 Result<Login> login_from_value(const nlohmann::json& value) {
-  JsonValueSource src(value);
-  return read_login(src);
+  return read_from_value(value, read_login);
 }
 
 Result<Site> deserialize_site(JsonTextSource& reader) {

@@ -115,8 +115,8 @@ TEST(JsonRecord, ParsedValuesGiveTheTextsWithoutPositions) {
   for (const auto& c : cases) {
     auto value = parse_json(c.json);
     ASSERT_TRUE(value.ok()) << value.error();
-    JsonValueSource src(*value);
-    auto r = read_record(src, sample_record());
+    auto r =
+        read_from_value(*value, [](JsonSource& src) { return read_record(src, sample_record()); });
     EXPECT_EQ(r ? describe(*r) : r.error(), c.outcome) << c.json;
   }
 }
