@@ -10,13 +10,13 @@ namespace {
 std::string value_error(const char* json) {
   auto v = parse_json(json);
   EXPECT_TRUE(v.ok()) << json;
-  auto r = site_from_value(*v);
+  auto r = read_from_value(*v, read_site);
   return r ? std::string("ok") : r.error();
 }
 
 std::string text_error(const char* json) {
   JsonTextSource src(json);
-  auto r = deserialize_site(src);
+  auto r = read_site(src);
   return r ? std::string("ok") : r.error();
 }
 
@@ -51,7 +51,7 @@ TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
   auto v = parse_json(R"({"Port":21,"extra":{"deep":[{"x":[1,2,{}]}]},"connections":255,
                           "port":65535})");
   ASSERT_TRUE(v.ok());
-  auto site = site_from_value(*v);
+  auto site = read_from_value(*v, read_site);
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_EQ(site->port, 65535);
   EXPECT_EQ(site->connections, 255);
@@ -64,7 +64,7 @@ TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
 TEST(SiteFromValue, ArrayFormReadsByPosition) {
   auto v = parse_json(R"(["id-1","Name"])");
   ASSERT_TRUE(v.ok());
-  auto site = site_from_value(*v);
+  auto site = read_from_value(*v, read_site);
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_EQ(site->id, "id-1");
   EXPECT_EQ(site->name, "Name");
@@ -80,7 +80,7 @@ TEST(DeserializeSite, TextErrorsCarryThePosition) {
 }
 
 TEST(SerializeSite, DefaultSiteHasAllKeysInOrder) {
-  EXPECT_EQ(serialize_site(Site{}),
+  EXPECT_EQ(json_text(Site{}, write_site),
             R"({"id":"","name":"","localPath":"","host":"","port":0,"user":"","remotePath":"",)"
             R"("passive":false,"exclude":[],"webUrl":"","uploadOnSave":false,"hasPassword":false,)"
             R"("source":"","logins":[],"connections":0,"group":""})");
@@ -111,7 +111,7 @@ Site every_field_site() {
 }
 
 TEST(SerializeSite, EveryFieldIsWrittenInDeclarationOrder) {
-  EXPECT_EQ(serialize_site(every_field_site()),
+  EXPECT_EQ(json_text(every_field_site(), write_site),
             R"({"id":"id-1","name":"café \"A\\B\"","localPath":"/srv/www/\u0001\b\f\n\r\t",)"
             R"("host":"ftp.example.test","port":65535,"user":"ü/u","remotePath":"/htdocs",)"
             R"("passive":true,"exclude":["*.log","cache/"],"webUrl":"https://example.test/",)"
@@ -132,14 +132,14 @@ TEST(SerializeSite, RoundTripsThroughBothReaders) {
   s.logins = {Login{"l1", "Admin", "https://x/admin", "root", "note", true}};
   s.connections = 7;
   s.group = "Kunden";
-  const std::string text = serialize_site(s);
+  const std::string text = json_text(s, write_site);
   JsonTextSource src(text);
-  auto from_text = deserialize_site(src);
+  auto from_text = read_site(src);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
   EXPECT_EQ(*from_text, s);
   auto v = parse_json(text);
   ASSERT_TRUE(v.ok());
-  auto from_value = site_from_value(*v);
+  auto from_value = read_from_value(*v, read_site);
   ASSERT_TRUE(from_value.ok());
   EXPECT_EQ(*from_value, s);
 }
