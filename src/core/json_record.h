@@ -241,6 +241,14 @@ void write_record(JsonWriter& out, const JsonRecord<Rec>& table, const Rec& rec)
   out.end_object();
 }
 
+// Writes an array of records.
+template <class Rec>
+void write_records(JsonWriter& out, const JsonRecord<Rec>& table, const std::vector<Rec>& recs) {
+  out.begin_array();
+  for (const Rec& rec : recs) write_record(out, table, rec);
+  out.end_array();
+}
+
 // The text of one record: compact, or pretty with two-space indent.
 template <class Rec>
 std::string record_text(const JsonRecord<Rec>& table, const Rec& rec, bool pretty = false) {
@@ -265,15 +273,14 @@ Result<T> json_record_detail::read_nested(JsonSource& src, const JsonRecord<Sub>
 template <class T, class Sub>
 void json_record_detail::write_nested(JsonWriter& out, const T& value,
                                       const JsonRecord<Sub>& table) {
-  auto one = [&table](JsonWriter& w, const Sub& rec) { write_record(w, table, rec); };
   if constexpr (std::is_same_v<T, Sub>) {
-    one(out, value);
+    write_record(out, table, value);
   } else if constexpr (std::is_same_v<T, std::vector<Sub>>) {
-    write_list(out, value, one);
+    write_records(out, table, value);
   } else {
     static_assert(std::is_same_v<T, std::optional<Sub>>, "a record, a list or a nullable one");
     if (value)
-      one(out, *value);
+      write_record(out, table, *value);
     else
       out.null();
   }

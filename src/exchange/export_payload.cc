@@ -58,8 +58,7 @@ Status read_sites(JsonSource& src, ExportPayload& p) {
 }
 
 void write_sites(JsonWriter& out, const ExportPayload& p) {
-  write_list(out, p.sites,
-             [](JsonWriter& w, const ExportSite& e) { write_record(w, export_site_record(), e); });
+  write_records(out, export_site_record(), p.sites);
 }
 
 const JsonRecord<ExportPayload>& payload_record() {
