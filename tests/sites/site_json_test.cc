@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_reader.h"
+#include "every_field_site.h"
 
 namespace sk {
 namespace {
@@ -86,32 +87,8 @@ TEST(SerializeSite, DefaultSiteHasAllKeysInOrder) {
             R"("source":"","logins":[],"connections":0,"group":""})");
 }
 
-// Every field set: escapes, a byte outside UTF-8 (written as it reads, in Windows-1252) and
-// the widest numbers, so the text shows each key and each kind of value as it is written.
-Site every_field_site() {
-  Site s;
-  s.id = "id-1";
-  s.name = "caf\xe9 \"A\\B\"";
-  s.localPath = "/srv/www/\x01\b\f\n\r\t";
-  s.host = "ftp.example.test";
-  s.port = 65535;
-  s.user = "ü/u";
-  s.remotePath = "/htdocs";
-  s.passive = true;
-  s.exclude = {"*.log", "cache/"};
-  s.webUrl = "https://example.test/";
-  s.uploadOnSave = true;
-  s.hasPassword = true;
-  s.source = "dreamweaver";
-  s.logins = {Login{"l1", "Admin", "https://example.test/admin", "root", "n\xfc", true},
-              Login{"l2", "", "", "", "", false}};
-  s.connections = 255;
-  s.group = "Kunden";
-  return s;
-}
-
 TEST(SerializeSite, EveryFieldIsWrittenInDeclarationOrder) {
-  EXPECT_EQ(json_text(every_field_site(), write_site),
+  EXPECT_EQ(json_text(test::every_field_site(), write_site),
             R"({"id":"id-1","name":"café \"A\\B\"","localPath":"/srv/www/\u0001\b\f\n\r\t",)"
             R"("host":"ftp.example.test","port":65535,"user":"ü/u","remotePath":"/htdocs",)"
             R"("passive":true,"exclude":["*.log","cache/"],"webUrl":"https://example.test/",)"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "every_field_site.h"
 #include "fixtures/log_capture.h"
 #include "fixtures/temp_dir.h"
 
@@ -50,53 +51,44 @@ TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
 }
 
 TEST(SiteListText, EveryFieldIsWrittenPrettyInDeclarationOrder) {
-  Site s;
-  s.id = "1";
-  s.name = "caf\xe9 \"q\"";
-  s.localPath = "/srv\\w";
-  s.host = "h";
-  s.port = 21;
-  s.user = "u";
-  s.remotePath = "/";
-  s.passive = true;
-  s.exclude = {".log", "tmp/"};
-  s.webUrl = "https://w/";
-  s.uploadOnSave = true;
-  s.hasPassword = true;
-  s.source = "folder";
-  s.logins = {Login{"l", "Admin", "https://w/a", "root", "n\n", true}};
-  s.connections = 10;
-  s.group = "G";
-  EXPECT_EQ(site_list_text({s, Site{}}), R"([
+  EXPECT_EQ(site_list_text({test::every_field_site(), Site{}}), R"([
   {
-    "id": "1",
-    "name": "café \"q\"",
-    "localPath": "/srv\\w",
-    "host": "h",
-    "port": 21,
-    "user": "u",
-    "remotePath": "/",
+    "id": "id-1",
+    "name": "café \"A\\B\"",
+    "localPath": "/srv/www/\u0001\b\f\n\r\t",
+    "host": "ftp.example.test",
+    "port": 65535,
+    "user": "ü/u",
+    "remotePath": "/htdocs",
     "passive": true,
     "exclude": [
-      ".log",
-      "tmp/"
+      "*.log",
+      "cache/"
     ],
-    "webUrl": "https://w/",
+    "webUrl": "https://example.test/",
     "uploadOnSave": true,
     "hasPassword": true,
-    "source": "folder",
+    "source": "dreamweaver",
     "logins": [
       {
-        "id": "l",
+        "id": "l1",
         "label": "Admin",
-        "url": "https://w/a",
+        "url": "https://example.test/admin",
         "user": "root",
-        "note": "n\n",
+        "note": "nü",
         "hasPassword": true
+      },
+      {
+        "id": "l2",
+        "label": "",
+        "url": "",
+        "user": "",
+        "note": "",
+        "hasPassword": false
       }
     ],
-    "connections": 10,
-    "group": "G"
+    "connections": 255,
+    "group": "Kunden"
   },
   {
     "id": "",
