@@ -127,12 +127,6 @@ JsonWriter& JsonWriter::null() {
   return *this;
 }
 
-JsonWriter& JsonWriter::raw(std::string_view json) {
-  before_value();
-  out_ += json;
-  return *this;
-}
-
 JsonWriter& JsonWriter::member(std::string_view k, const std::vector<std::string>& list) {
   key(k).begin_array();
   for (const auto& s : list) string(s);

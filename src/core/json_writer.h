@@ -30,8 +30,6 @@ class JsonWriter {
   JsonWriter& number(uint64_t n);
   JsonWriter& number_signed(int64_t n);
   JsonWriter& null();
-  // A value that is already compact JSON text (for example a nested record).
-  JsonWriter& raw(std::string_view json);
 
   // Shorthands for one member.
   JsonWriter& member(std::string_view k, std::string_view s) { return key(k).string(s); }
