@@ -21,7 +21,7 @@ std::string text_error(const char* json) {
   return r ? std::string("ok") : r.error();
 }
 
-TEST(SiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
+TEST(ReadSiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
   struct Case {
     const char* json;
     const char* error;
@@ -48,7 +48,7 @@ TEST(SiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
   for (const auto& c : cases) EXPECT_EQ(value_error(c.json), c.error) << c.json;
 }
 
-TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
+TEST(ReadSiteFromValue, MissingAndUnknownKeysAreTolerated) {
   auto v = parse_json(R"({"Port":21,"extra":{"deep":[{"x":[1,2,{}]}]},"connections":255,
                           "port":65535})");
   ASSERT_TRUE(v.ok());
@@ -62,7 +62,7 @@ TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
   EXPECT_EQ(*site, expected);
 }
 
-TEST(SiteFromValue, ArrayFormReadsByPosition) {
+TEST(ReadSiteFromValue, ArrayFormReadsByPosition) {
   auto v = parse_json(R"(["id-1","Name"])");
   ASSERT_TRUE(v.ok());
   auto site = read_from_value(*v, read_site);
@@ -72,7 +72,7 @@ TEST(SiteFromValue, ArrayFormReadsByPosition) {
   EXPECT_EQ(site->port, 0);
 }
 
-TEST(DeserializeSite, TextErrorsCarryThePosition) {
+TEST(ReadSiteFromText, TextErrorsCarryThePosition) {
   EXPECT_EQ(text_error(R"({"id":"a","id":"b"})"), "duplicate field `id` at line 1 column 14");
   EXPECT_EQ(text_error("{\n  \"port\": 70000\n}"),
             "invalid value: integer `70000`, expected u16 at line 2 column 15");
@@ -80,14 +80,14 @@ TEST(DeserializeSite, TextErrorsCarryThePosition) {
   EXPECT_EQ(text_error(R"({"x":1,"x":2})"), "ok");
 }
 
-TEST(SerializeSite, DefaultSiteHasAllKeysInOrder) {
+TEST(WriteSite, DefaultSiteHasAllKeysInOrder) {
   EXPECT_EQ(json_text(Site{}, write_site),
             R"({"id":"","name":"","localPath":"","host":"","port":0,"user":"","remotePath":"",)"
             R"("passive":false,"exclude":[],"webUrl":"","uploadOnSave":false,"hasPassword":false,)"
             R"("source":"","logins":[],"connections":0,"group":""})");
 }
 
-TEST(SerializeSite, EveryFieldIsWrittenInDeclarationOrder) {
+TEST(WriteSite, EveryFieldIsWrittenInDeclarationOrder) {
   EXPECT_EQ(json_text(test::every_field_site(), write_site),
             R"({"id":"id-1","name":"café \"A\\B\"","localPath":"/srv/www/\u0001\b\f\n\r\t",)"
             R"("host":"ftp.example.test","port":65535,"user":"ü/u","remotePath":"/htdocs",)"
@@ -99,7 +99,7 @@ TEST(SerializeSite, EveryFieldIsWrittenInDeclarationOrder) {
             R"("connections":255,"group":"Kunden"})");
 }
 
-TEST(SerializeSite, RoundTripsThroughBothReaders) {
+TEST(WriteSite, RoundTripsThroughBothReaders) {
   Site s;
   s.id = "x";
   s.name = "Ärger \"quoted\"\n";
