@@ -40,7 +40,9 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
-void write_name(JsonWriter& out, const std::string& bytes) { out.string(name_to_json(bytes)); }
+void write_name(JsonWriter& out, const std::string& bytes) {
+  out.string(name_to_json(bytes));
+}
 
 void JsonWriter::before_value() {
   if (after_key_) {

@@ -179,7 +179,8 @@ TEST(SiteTestPassword, TheStoredPasswordGoesOnlyToTheServerItWasStoredFor) {
       MutexLock hold(h.state().sites->lock);
       h.state().sites->sites.push_back(saved);
     }
-    (void)h.call("site_test", R"({"site":)" + json_text(form, write_site) + c.password_member + "}");
+    (void)h.call("site_test",
+                 R"({"site":)" + json_text(form, write_site) + c.password_member + "}");
     EXPECT_EQ(pass_lines(fake), std::vector<std::string>{c.pass_line}) << c.name;
     h.app().tasks->wait_idle();
   }
