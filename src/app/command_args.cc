@@ -37,8 +37,7 @@ Result<const nlohmann::json*> Args::optional_value(const char* key) const {
 Result<std::string> Args::text(const char* key) const {
   auto v = value(key);
   if (!v) return std::move(v).take_error();
-  JsonValueSource src(**v);
-  auto r = read_string(src);
+  auto r = read_from_value(**v, read_string);
   if (!r) return wrap(key, r.error());
   return r;
 }
@@ -47,8 +46,7 @@ Result<std::optional<std::string>> Args::optional_text(const char* key) const {
   auto found = optional_value(key);
   if (!found) return std::move(found).take_error();
   if (!*found || (*found)->is_null()) return std::optional<std::string>();
-  JsonValueSource src(**found);
-  auto r = read_string(src);
+  auto r = read_from_value(**found, read_string);
   if (!r) return wrap(key, r.error());
   return std::optional<std::string>(std::move(*r));
 }
@@ -56,8 +54,7 @@ Result<std::optional<std::string>> Args::optional_text(const char* key) const {
 Result<std::vector<std::string>> Args::text_list(const char* key) const {
   auto v = value(key);
   if (!v) return std::move(v).take_error();
-  JsonValueSource src(**v);
-  auto r = read_string_list(src);
+  auto r = read_from_value(**v, read_string_list);
   if (!r) return wrap(key, r.error());
   return r;
 }
@@ -92,8 +89,7 @@ Result<std::vector<std::string>> Args::name_list(const char* key) const {
 Result<bool> Args::flag(const char* key) const {
   auto v = value(key);
   if (!v) return std::move(v).take_error();
-  JsonValueSource src(**v);
-  auto r = read_bool(src);
+  auto r = read_from_value(**v, read_bool);
   if (!r) return wrap(key, r.error());
   return r;
 }
@@ -101,8 +97,7 @@ Result<bool> Args::flag(const char* key) const {
 Result<uint64_t> Args::number(const char* key) const {
   auto v = value(key);
   if (!v) return std::move(v).take_error();
-  JsonValueSource src(**v);
-  auto r = read_unsigned(src, UINT64_MAX, "u64");
+  auto r = read_from_value(**v, read_u64);
   if (!r) return wrap(key, r.error());
   return r;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/backend_state.h"
+#include "core/json_value_source.h"
 #include "core/result.h"
 
 namespace sk {
@@ -38,12 +39,13 @@ class Args {
   // The raw value under `key`, or null when the key is absent or the payload not an object.
   Result<const nlohmann::json*> optional_value(const char* key) const;
 
-  // A record read by `reader` from the value under `key`; its message is wrapped.
+  // A record read by `reader` (a reader of a JsonSource) from the value under `key`; its
+  // message is wrapped.
   template <class T, class Reader>
   Result<T> record(const char* key, Reader reader) const {
     auto v = value(key);
     if (!v) return std::move(v).take_error();
-    auto r = reader(**v);
+    auto r = read_from_value(**v, reader);
     if (!r) return wrap(key, r.error());
     return r;
   }
@@ -55,7 +57,7 @@ class Args {
     auto v = optional_value(key);
     if (!v) return std::move(v).take_error();
     if (!*v) return std::optional<T>();
-    auto r = reader(**v);
+    auto r = read_from_value(**v, reader);
     if (!r) return wrap(key, r.error());
     return std::optional<T>(std::move(*r));
   }

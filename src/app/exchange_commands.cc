@@ -24,7 +24,7 @@ std::vector<Site> chosen_sites(const BackendState& state, const std::vector<std:
   MutexLock lock(state.sites->lock);
   std::vector<Site> chosen;
   for (const Site& s : state.sites->sites)
-    if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) chosen.push_back(clone_site(s));
+    if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) chosen.push_back(s);
   return chosen;
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/json_writer.h"
 #include "core/mutex.h"
 #include "master/master_password.h"
 #include "secrets/wipe.h"
@@ -37,14 +36,7 @@ Result<std::string> master_status(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   auto read = read_master_status(*state->master, *state->secrets);
   if (!read) return std::move(read).take_error();
-  const MasterStatus& status = *read;
-  JsonWriter w;
-  w.begin_object()
-      .member("configured", status.configured)
-      .member("unlocked", status.unlocked)
-      .member("email", status.email)
-      .end_object();
-  return w.take();
+  return master_status_json(*read);
 }
 
 Result<std::string> master_lock(const AppHandle&, const Args& args) {

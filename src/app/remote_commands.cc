@@ -41,7 +41,7 @@ namespace {
 
 Result<std::string> site_test(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site, args.record<Site>("site", site_from_value));
+  SK_TRY_ARG(site, args.record<Site>("site", read_site));
   SK_TRY_ARG(password, args.optional_text("password"));
   if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
   // The stored password goes only to the server its site is saved with; a form that names

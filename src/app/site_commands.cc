@@ -34,7 +34,9 @@ Result<std::string> sites_list(const AppHandle&, const Args& args) {
     MutexLock lock(state->sites->lock);
     copy = state->sites->sites;
   }
-  return serialize_sites(copy);
+  JsonWriter out;
+  write_list(out, copy, write_site);
+  return out.take();
 }
 
 // The first site of `list` with exactly this id, or null.
@@ -45,7 +47,7 @@ Site* site_with_id(std::vector<Site>& list, const std::string& id) {
 
 Result<std::string> site_save(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(sent, args.record<Site>("site", site_from_value));
+  SK_TRY_ARG(sent, args.record<Site>("site", read_site));
   SK_TRY_ARG(password, args.optional_text("password"));
   Site site = std::move(sent);
   if (site.id.empty()) site.id = new_uuid_v4();
@@ -75,7 +77,7 @@ Result<std::string> site_save(const AppHandle&, const Args& args) {
   });
   if (!saved) return std::move(saved).take_error();
   disconnect_site(*state->pools, site.id);  // the next connection uses the saved settings
-  return serialize_site(site);
+  return json_text(site, write_site);
 }
 
 Result<std::string> site_delete(const AppHandle&, const Args& args) {
@@ -122,7 +124,7 @@ Result<std::string> site_set_group(const AppHandle&, const Args& args) {
 Result<std::string> login_save(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(sent, args.record<Login>("login", login_from_value));
+  SK_TRY_ARG(sent, args.record<Login>("login", read_login));
   SK_TRY_ARG(password, args.optional_text("password"));
   Login login = std::move(sent);
   if (login.id.empty()) login.id = new_uuid_v4();
@@ -153,7 +155,7 @@ Result<std::string> login_save(const AppHandle&, const Args& args) {
     return {};
   });
   if (!saved) return std::move(saved).take_error();
-  return serialize_site(copy);
+  return json_text(copy, write_site);
 }
 
 Result<std::string> login_delete(const AppHandle&, const Args& args) {
@@ -172,7 +174,7 @@ Result<std::string> login_delete(const AppHandle&, const Args& args) {
   });
   if (!saved) return std::move(saved).take_error();
   delete_secret(*state->secrets, login_secret_key(site_id, login_id));
-  return serialize_site(copy);
+  return json_text(copy, write_site);
 }
 
 Result<std::string> app_ready(const AppHandle& app, const Args&) {

@@ -44,11 +44,7 @@ Result<std::string> sync_mark_same(const AppHandle&, const Args& args) {
 
 // A missing `deletes` reads as no deletions.
 Result<std::vector<SyncDelete>> optional_deletes(const Args& args) {
-  auto deletes =
-      args.optional_record<std::vector<SyncDelete>>("deletes", [](const nlohmann::json& v) {
-        JsonValueSource src(v);
-        return read_sync_deletes(src);
-      });
+  auto deletes = args.optional_record<std::vector<SyncDelete>>("deletes", read_sync_deletes);
   if (!deletes) return std::move(deletes).take_error();
   return deletes->value_or(std::vector<SyncDelete>());
 }
@@ -74,10 +70,7 @@ Result<std::string> copy_items(const AppHandle& app, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
   SK_TRY_ARG(from, args.text("from"));
-  SK_TRY_ARG(items, args.record<std::vector<CopyItem>>("items", [](const nlohmann::json& v) {
-    JsonValueSource src(v);
-    return read_copy_items(src);
-  }));
+  SK_TRY_ARG(items, args.record<std::vector<CopyItem>>("items", read_copy_items));
   SK_TRY_ARG(to, args.text("to"));
   SK_TRY_ARG(dest, args.name("dest"));
   CopyRequest request{from == "remote", to == "remote", std::move(items), std::move(dest)};

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/json_writer.h"
+#include "core/json_record.h"
 #include "core/name_bytes.h"
 #include "core/unicode.h"
 
@@ -10,29 +10,27 @@ namespace sk {
 
 namespace {
 
-void write_entry(JsonWriter& w, const FileEntry& e) {
-  w.begin_object();
-  w.member("name", name_to_json(e.name));
-  w.member("isDir", e.isDir);
-  w.member("size", e.size);
-  w.key("mtime").number_signed(e.mtime);
-  w.member("link", e.link);
-  w.end_object();
+const JsonRecord<FileEntry>& entry_record() {
+  static const JsonRecord<FileEntry> table{JsonRecordRules::object("struct FileEntry"),
+                                           {
+                                               {"name", &FileEntry::name, kJsonName},
+                                               {"isDir", &FileEntry::isDir},
+                                               {"size", &FileEntry::size},
+                                               {"mtime", &FileEntry::mtime},
+                                               {"link", &FileEntry::link},
+                                           }};
+  return table;
 }
 
 }  // namespace
 
 std::string file_entry_json(const FileEntry& entry) {
-  JsonWriter w;
-  write_entry(w, entry);
-  return w.take();
+  return record_text(entry_record(), entry);
 }
 
 std::string file_entries_json(const std::vector<FileEntry>& entries) {
   JsonWriter w;
-  w.begin_array();
-  for (const FileEntry& e : entries) write_entry(w, e);
-  w.end_array();
+  write_records(w, entry_record(), entries);
   return w.take();
 }
 

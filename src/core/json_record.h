@@ -1,9 +1,10 @@
-// Records read from JSON through a table of their fields: each field names its key, where
-// its value goes (a member, read by the reader its type has or by a given one, or a setter
-// of its own) and whether it is required. One reading routine gives every record the same
-// texts: "missing field `k`", "duplicate field `k`", "invalid type: …, expected {record}" and,
-// for the array form, "invalid length {n}, expected {record} with {count} elements".
-// Tables are built once and only read; reading is single-threaded over one source.
+// Records read from and written to JSON through one table of their fields: each field names
+// its key, where its value goes (a member, in the form its type has, in a given form or as a
+// nested record, or a setter of its own with its writer) and whether it is required. One
+// reading routine gives every record the same texts: "missing field `k`", "duplicate field
+// `k`", "invalid type: …, expected {record}" and, for the array form, "invalid length {n},
+// expected {record} with {count} elements"; one writing routine gives every key in table
+// order. Tables are built once and only read; reading and writing are single-threaded.
 #pragma once
 
 #include <cassert>
@@ -19,124 +20,88 @@
 #include <vector>
 
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 #include "core/result.h"
 
 namespace sk {
 
-// Typed readers of one value beyond those of json_reader.h, each with its width's texts
-// ("invalid type: …, expected u16", "invalid value: integer `70000`, expected u16").
-Result<uint8_t> read_u8(JsonSource& src);
-Result<uint16_t> read_u16(JsonSource& src);
-Result<uint32_t> read_u32(JsonSource& src);
-Result<uint64_t> read_u64(JsonSource& src);
-Result<int64_t> read_i64(JsonSource& src);
-
-// A value that may also be null, which reads as none.
-template <class Reader>
-auto read_nullable(JsonSource& src, Reader read)
-    -> Result<std::optional<std::remove_cvref_t<decltype(*read(src))>>> {
-  using T = std::remove_cvref_t<decltype(*read(src))>;
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind == JsonSource::Kind::Null) {
-    if (auto s = src.read_scalar(); !s) return std::move(s).take_error();
-    return std::optional<T>();
-  }
-  auto v = read(src);
-  if (!v) return std::move(v).take_error();
-  return std::optional<T>(std::move(*v));
-}
-
-// An array whose elements `read_one` reads, appended to `out` as they come, so a caller can
-// still reach (and wipe) what was read before a failure.
-template <class T, class Reader>
-Status read_list_into(JsonSource& src, std::vector<T>& out, Reader read_one) {
-  auto kind = src.peek();
-  if (!kind) return std::move(kind).take_error();
-  if (*kind != JsonSource::Kind::Array) return src.invalid_type("a sequence");
-  if (auto st = src.begin_array(); !st) return st;
-  for (;;) {
-    auto more = src.next_element();
-    if (!more) return std::move(more).take_error();
-    if (!*more) return {};
-    auto one = read_one(src);
-    if (!one) return std::move(one).take_error();
-    out.push_back(std::move(*one));
-  }
-}
-
-template <class T, class Reader>
-Result<std::vector<T>> read_list(JsonSource& src, Reader read_one) {
-  std::vector<T> out;
-  if (auto st = read_list_into(src, out, read_one); !st) return std::move(st).take_error();
-  return out;
-}
-
-// The reader a member's type has: strings, booleans, the integer widths, string lists, and
-// any of these that may be null (std::optional).
-template <class T>
-Result<T> read_json_value(JsonSource& src) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return read_string(src);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return read_bool(src);
-  } else if constexpr (std::is_same_v<T, uint8_t>) {
-    return read_u8(src);
-  } else if constexpr (std::is_same_v<T, uint16_t>) {
-    return read_u16(src);
-  } else if constexpr (std::is_same_v<T, uint32_t>) {
-    return read_u32(src);
-  } else if constexpr (std::is_same_v<T, uint64_t>) {
-    return read_u64(src);
-  } else if constexpr (std::is_same_v<T, int64_t>) {
-    return read_i64(src);
-  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-    return read_string_list(src);
-  } else {
-    static_assert(std::is_same_v<T, std::optional<typename T::value_type>>,
-                  "this member type has no reader of its own: give the field one");
-    return read_nullable(src, read_json_value<typename T::value_type>);
-  }
-}
-
 enum class JsonNeed { Optional, Required };
+
+// How a value reads and writes where its type's own form is not the one (a name, a record
+// read through its own entry points).
+template <class T>
+struct JsonForm {
+  Result<T> (*read)(JsonSource&);
+  void (*write)(JsonWriter&, const T&);
+};
+
+// A name or a path of names in its interface form (core/name_bytes.h).
+inline constexpr JsonForm<std::string> kJsonName{read_name, write_name};
+
+template <class Rec>
+struct JsonRecord;
+
+namespace json_record_detail {
+// A record, a list of records or a record that may be null, as `table` reads and writes it.
+template <class T, class Sub>
+Result<T> read_nested(JsonSource& src, const JsonRecord<Sub>& table);
+template <class T, class Sub>
+void write_nested(JsonWriter& out, const T& value, const JsonRecord<Sub>& table);
+}  // namespace json_record_detail
 
 // One field of a record type Rec. An optional field that is absent keeps the value the
 // record starts with.
 template <class Rec>
 struct JsonField {
   std::string_view key;
-  std::function<Status(JsonSource&, Rec&)> read;  // consumes the value into the record
+  std::function<Status(JsonSource&, Rec&)> read;       // consumes the value into the record
+  std::function<void(JsonWriter&, const Rec&)> write;  // writes the value (not the key)
   bool required = false;
 
-  // A member read by the reader its type has.
+  // A member in the form its type has.
   template <class T>
   JsonField(std::string_view key, T Rec::*member, JsonNeed need = JsonNeed::Optional)
+      : JsonField(key, member, JsonForm<T>{read_json_value<T>, write_json_value<T>}, need) {}
+
+  // A member in `form`.
+  template <class T>
+  JsonField(std::string_view key, T Rec::*member, std::type_identity_t<JsonForm<T>> form,
+            JsonNeed need = JsonNeed::Optional)
       : key(key),
-        read([member](JsonSource& src, Rec& rec) -> Status {
-          auto v = read_json_value<T>(src);
+        read([member, form](JsonSource& src, Rec& rec) -> Status {
+          auto v = form.read(src);
           if (!v) return std::move(v).take_error();
           rec.*member = std::move(*v);
           return {};
         }),
+        write([member, form](JsonWriter& out, const Rec& rec) { form.write(out, rec.*member); }),
         required(need == JsonNeed::Required) {}
 
-  // A member read by `reader`, whose result is assigned to it.
-  template <class T, std::invocable<JsonSource&> Reader>
-  JsonField(std::string_view key, T Rec::*member, Reader reader, JsonNeed need = JsonNeed::Optional)
+  // A member holding a record of the type `table` describes, a list of them or one that may
+  // be null. The table must outlive this field (tables are function-local statics).
+  template <class T, class Sub>
+  JsonField(std::string_view key, T Rec::*member, const JsonRecord<Sub>& table,
+            JsonNeed need = JsonNeed::Optional)
       : key(key),
-        read([member, reader](JsonSource& src, Rec& rec) -> Status {
-          auto v = reader(src);
+        read([member, &table](JsonSource& src, Rec& rec) -> Status {
+          auto v = json_record_detail::read_nested<T>(src, table);
           if (!v) return std::move(v).take_error();
           rec.*member = std::move(*v);
           return {};
         }),
+        write([member, &table](JsonWriter& out, const Rec& rec) {
+          json_record_detail::write_nested(out, rec.*member, table);
+        }),
         required(need == JsonNeed::Required) {}
 
-  // A setter that reads the value into the record itself.
-  template <std::invocable<JsonSource&, Rec&> Setter>
-  JsonField(std::string_view key, Setter setter, JsonNeed need = JsonNeed::Optional)
-      : key(key), read(std::move(setter)), required(need == JsonNeed::Required) {}
+  // A setter that reads the value into the record itself, and the writer of that value.
+  template <std::invocable<JsonSource&, Rec&> Setter,
+            std::invocable<JsonWriter&, const Rec&> Writer>
+  JsonField(std::string_view key, Setter setter, Writer writer, JsonNeed need = JsonNeed::Optional)
+      : key(key),
+        read(std::move(setter)),
+        write(std::move(writer)),
+        required(need == JsonNeed::Required) {}
 };
 
 // How a record reads apart from its fields.
@@ -262,6 +227,63 @@ Result<Rec> read_record(JsonSource& src, const JsonRecord<Rec>& table) {
   Rec rec{};
   if (auto st = read_record_into(src, table, rec); !st) return std::move(st).take_error();
   return rec;
+}
+
+// Writes one record as an object with every field's key, in table order (compact or pretty
+// as `out` is).
+template <class Rec>
+void write_record(JsonWriter& out, const JsonRecord<Rec>& table, const Rec& rec) {
+  out.begin_object();
+  for (const JsonField<Rec>& field : table.fields) {
+    out.key(field.key);
+    field.write(out, rec);
+  }
+  out.end_object();
+}
+
+// Writes an array of records.
+template <class Rec>
+void write_records(JsonWriter& out, const JsonRecord<Rec>& table, const std::vector<Rec>& recs) {
+  out.begin_array();
+  for (const Rec& rec : recs) write_record(out, table, rec);
+  out.end_array();
+}
+
+// The text of one record: compact, or pretty with two-space indent.
+template <class Rec>
+std::string record_text(const JsonRecord<Rec>& table, const Rec& rec, bool pretty = false) {
+  JsonWriter out(pretty);
+  write_record(out, table, rec);
+  return out.take();
+}
+
+template <class T, class Sub>
+Result<T> json_record_detail::read_nested(JsonSource& src, const JsonRecord<Sub>& table) {
+  auto one = [&table](JsonSource& s) { return read_record(s, table); };
+  if constexpr (std::is_same_v<T, Sub>) {
+    return one(src);
+  } else if constexpr (std::is_same_v<T, std::vector<Sub>>) {
+    return read_list<Sub>(src, one);
+  } else {
+    static_assert(std::is_same_v<T, std::optional<Sub>>, "a record, a list or a nullable one");
+    return read_nullable(src, one);
+  }
+}
+
+template <class T, class Sub>
+void json_record_detail::write_nested(JsonWriter& out, const T& value,
+                                      const JsonRecord<Sub>& table) {
+  if constexpr (std::is_same_v<T, Sub>) {
+    write_record(out, table, value);
+  } else if constexpr (std::is_same_v<T, std::vector<Sub>>) {
+    write_records(out, table, value);
+  } else {
+    static_assert(std::is_same_v<T, std::optional<Sub>>, "a record, a list or a nullable one");
+    if (value)
+      write_record(out, table, *value);
+    else
+      out.null();
+  }
 }
 
 }  // namespace sk

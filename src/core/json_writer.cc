@@ -40,6 +40,10 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
+void write_name(JsonWriter& out, const std::string& bytes) {
+  out.string(name_to_json(bytes));
+}
+
 void JsonWriter::before_value() {
   if (after_key_) {
     after_key_ = false;
@@ -122,12 +126,6 @@ JsonWriter& JsonWriter::number_signed(int64_t n) {
 JsonWriter& JsonWriter::null() {
   before_value();
   out_ += "null";
-  return *this;
-}
-
-JsonWriter& JsonWriter::raw(std::string_view json) {
-  before_value();
-  out_ += json;
   return *this;
 }
 

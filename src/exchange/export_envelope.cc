@@ -18,17 +18,13 @@ const JsonRecord<ExportKdf>& kdf_record() {
   return table;
 }
 
-Result<ExportKdf> read_kdf(JsonSource& src) {
-  return read_record(src, kdf_record());
-}
-
 const JsonRecord<ExportEnvelope>& envelope_record() {
   static const JsonRecord<ExportEnvelope> table{
       JsonRecordRules::object("struct"),
       {
           {"format", &ExportEnvelope::format, JsonNeed::Required},
           {"version", &ExportEnvelope::version, JsonNeed::Required},
-          {"kdf", &ExportEnvelope::kdf, read_kdf, JsonNeed::Required},
+          {"kdf", &ExportEnvelope::kdf, kdf_record(), JsonNeed::Required},
           {"nonce", &ExportEnvelope::nonce, JsonNeed::Required},
           {"data", &ExportEnvelope::data, JsonNeed::Required},
       }};
@@ -38,22 +34,7 @@ const JsonRecord<ExportEnvelope>& envelope_record() {
 }  // namespace
 
 std::string write_export_envelope(const ExportEnvelope& e) {
-  JsonWriter out(true);
-  out.begin_object()
-      .member("format", e.format)
-      .member("version", uint64_t{e.version})
-      .key("kdf")
-      .begin_object()
-      .member("alg", e.kdf.alg)
-      .member("salt", e.kdf.salt)
-      .member("m_cost", uint64_t{e.kdf.m_cost})
-      .member("t_cost", uint64_t{e.kdf.t_cost})
-      .member("p_cost", uint64_t{e.kdf.p_cost})
-      .end_object()
-      .member("nonce", e.nonce)
-      .member("data", e.data)
-      .end_object();
-  return out.take();
+  return record_text(envelope_record(), e, /*pretty=*/true);
 }
 
 Result<ExportEnvelope> parse_export_envelope(std::string_view text) {

@@ -4,7 +4,6 @@
 #include "exchange/export_crypto.h"
 #include "exchange/export_envelope.h"
 #include "secrets/wipe.h"
-#include "sites/site_json.h"
 #include "sites/site_secrets.h"
 
 namespace sk {
@@ -28,7 +27,7 @@ Result<ExportPayload> collect_export_payload(const std::vector<Site>& sites, Cre
   payload.exported_at = std::move(exported_at);
   for (const Site& site : sites) {
     ExportSite e;
-    e.site = clone_site(site);
+    e.site = site;
     // An id that cannot name a site's credential would read another secret: none is taken.
     if (!is_acceptable_record_id(site.id)) {
       payload.sites.push_back(std::move(e));

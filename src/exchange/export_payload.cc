@@ -26,14 +26,20 @@ Status read_login_passwords(JsonSource& src, ExportSite& e) {
   }
 }
 
+void write_login_passwords(JsonWriter& out, const ExportSite& e) {
+  out.begin_object();
+  for (const auto& [id, secret] : e.login_passwords) out.member(id, secret);
+  out.end_object();
+}
+
 // Secrets read before a failure stay reachable in the record, which the readers wipe.
 const JsonRecord<ExportSite>& export_site_record() {
   static const JsonRecord<ExportSite> table{
       JsonRecordRules::object("struct"),
       {
-          {"site", &ExportSite::site, read_site, JsonNeed::Required},
+          {"site", &ExportSite::site, JsonForm<Site>{read_site, write_site}, JsonNeed::Required},
           {"password", &ExportSite::password},
-          {"loginPasswords", read_login_passwords, JsonNeed::Required},
+          {"loginPasswords", read_login_passwords, write_login_passwords, JsonNeed::Required},
       }};
   return table;
 }
@@ -51,12 +57,16 @@ Status read_sites(JsonSource& src, ExportPayload& p) {
   return read_list_into(src, p.sites, read_export_site);
 }
 
+void write_sites(JsonWriter& out, const ExportPayload& p) {
+  write_records(out, export_site_record(), p.sites);
+}
+
 const JsonRecord<ExportPayload>& payload_record() {
   static const JsonRecord<ExportPayload> table{
       JsonRecordRules::object("struct"),
       {
           {"exportedAt", &ExportPayload::exported_at, JsonNeed::Required},
-          {"sites", read_sites, JsonNeed::Required},
+          {"sites", read_sites, write_sites, JsonNeed::Required},
       }};
   return table;
 }
@@ -69,22 +79,7 @@ void wipe_export_payload_site(ExportSite& site) {
 }
 
 std::string write_export_payload(const ExportPayload& payload) {
-  JsonWriter out;
-  out.begin_object().member("exportedAt", payload.exported_at).key("sites").begin_array();
-  for (const auto& e : payload.sites) {
-    out.begin_object().key("site");
-    write_site(out, e.site);
-    out.key("password");
-    if (e.password)
-      out.string(*e.password);
-    else
-      out.null();
-    out.key("loginPasswords").begin_object();
-    for (const auto& [id, secret] : e.login_passwords) out.member(id, secret);
-    out.end_object().end_object();
-  }
-  out.end_array().end_object();
-  return out.take();
+  return record_text(payload_record(), payload);
 }
 
 Result<ExportPayload> parse_export_payload(std::string_view text) {

@@ -7,7 +7,6 @@
 #include "exchange/export_crypto.h"
 #include "exchange/export_envelope.h"
 #include "secrets/wipe.h"
-#include "sites/site_json.h"
 #include "sites/site_list.h"
 #include "sites/site_secrets.h"
 
@@ -71,7 +70,7 @@ MergeOutcome merge_export_sites(std::vector<Site>& sites, const ExportPayload& p
       ++out.counts.skipped;
       continue;
     }
-    Site record = clone_site(entry.site);
+    Site record = entry.site;
     std::optional<size_t> target;
     if (names_a_credential(record.id)) {
       target = find_site_index_by_id(sites, record.id);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/json_writer.h"
+#include "core/json_record.h"
 #include "core/regular_file.h"
 #include "core/unicode.h"
 
@@ -15,6 +15,16 @@ Result<std::string> read_import_file(const std::string& path) {
 }
 
 namespace {
+
+const JsonRecord<ImportResult>& result_record() {
+  static const JsonRecord<ImportResult> table{JsonRecordRules::object("struct ImportResult"),
+                                              {
+                                                  {"added", &ImportResult::added},
+                                                  {"updated", &ImportResult::updated},
+                                                  {"skipped", &ImportResult::skipped},
+                                              }};
+  return table;
+}
 
 bool has_control_character(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -49,13 +59,7 @@ void SiteFolderIndex::add(std::string_view path, size_t index) {
 }
 
 std::string import_result_json(const ImportResult& r) {
-  JsonWriter out;
-  out.begin_object()
-      .member("added", r.added)
-      .member("updated", r.updated)
-      .member("skipped", r.skipped)
-      .end_object();
-  return out.take();
+  return record_text(result_record(), r);
 }
 
 std::string normalize_local_path(std::string_view path) {

@@ -1,6 +1,6 @@
 #include "git/status.h"
 
-#include "core/json_writer.h"
+#include "core/json_record.h"
 
 namespace sk {
 namespace {
@@ -47,6 +47,30 @@ void parse_header(std::string_view rest, GitStatus& status) {
   }
 }
 
+const JsonRecord<GitFile>& file_record() {
+  static const JsonRecord<GitFile> table{JsonRecordRules::object("struct GitFile"),
+                                         {
+                                             {"code", &GitFile::code},
+                                             {"path", &GitFile::path},
+                                         }};
+  return table;
+}
+
+const JsonRecord<GitStatus>& status_record() {
+  static const JsonRecord<GitStatus> table{JsonRecordRules::object("struct GitStatus"),
+                                           {
+                                               {"isRepo", &GitStatus::isRepo},
+                                               {"root", &GitStatus::root},
+                                               {"branch", &GitStatus::branch},
+                                               {"upstream", &GitStatus::upstream},
+                                               {"ahead", &GitStatus::ahead},
+                                               {"behind", &GitStatus::behind},
+                                               {"remoteUrl", &GitStatus::remoteUrl},
+                                               {"files", &GitStatus::files, file_record()},
+                                           }};
+  return table;
+}
+
 void parse_line(std::string_view line, GitStatus& status) {
   if (line.size() < 3) return;
   if (starts_with(line, "## ")) return parse_header(line.substr(3), status);
@@ -86,22 +110,7 @@ GitStatus parse_git_status(std::string_view text) {
 }
 
 std::string git_status_json(const GitStatus& status) {
-  JsonWriter w;
-  w.begin_object()
-      .member("isRepo", status.isRepo)
-      .member("root", status.root)
-      .member("branch", status.branch)
-      .member("upstream", status.upstream)
-      .member("ahead", uint64_t{status.ahead})
-      .member("behind", uint64_t{status.behind})
-      .member("remoteUrl", status.remoteUrl)
-      .key("files")
-      .begin_array();
-  for (const auto& f : status.files) {
-    w.begin_object().member("code", f.code).member("path", f.path).end_object();
-  }
-  w.end_array().end_object();
-  return w.take();
+  return record_text(status_record(), status);
 }
 
 }  // namespace sk

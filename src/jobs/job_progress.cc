@@ -1,26 +1,33 @@
 #include "jobs/job_progress.h"
 
-#include "core/json_writer.h"
+#include "core/json_record.h"
 
 namespace sk {
+namespace {
+
+const JsonRecord<JobProgress>& progress_record() {
+  static const JsonRecord<JobProgress> table{JsonRecordRules::object("struct JobProgress"),
+                                             {
+                                                 {"id", &JobProgress::id},
+                                                 {"siteId", &JobProgress::siteId},
+                                                 {"label", &JobProgress::label},
+                                                 {"state", &JobProgress::state},
+                                                 {"scanning", &JobProgress::scanning},
+                                                 {"scanDir", &JobProgress::scanDir},
+                                                 {"total", &JobProgress::total},
+                                                 {"done", &JobProgress::done},
+                                                 {"failed", &JobProgress::failed},
+                                                 {"bytes", &JobProgress::bytes},
+                                                 {"current", &JobProgress::current},
+                                                 {"errors", &JobProgress::errors},
+                                             }};
+  return table;
+}
+
+}  // namespace
 
 std::string job_progress_json(const JobProgress& p) {
-  JsonWriter w;
-  w.begin_object()
-      .member("id", p.id)
-      .member("siteId", p.siteId)
-      .member("label", p.label)
-      .member("state", p.state)
-      .member("scanning", p.scanning)
-      .member("scanDir", p.scanDir)
-      .member("total", p.total)
-      .member("done", p.done)
-      .member("failed", p.failed)
-      .member("bytes", p.bytes)
-      .member("current", p.current)
-      .member("errors", p.errors)
-      .end_object();
-  return w.take();
+  return record_text(progress_record(), p);
 }
 
 }  // namespace sk

@@ -1,5 +1,6 @@
 #include "master/master_password.h"
 
+#include "core/json_record.h"
 #include "core/mutex.h"
 #include "core/unicode.h"
 #include "master/master_input.h"
@@ -19,6 +20,16 @@ Status require_no_master(CredentialStore& store) {
   if (!record) return std::move(record).take_error();
   if (*record) return fail(kMasterAlreadySet);
   return {};
+}
+
+const JsonRecord<MasterStatus>& status_record() {
+  static const JsonRecord<MasterStatus> table{JsonRecordRules::object("struct MasterStatus"),
+                                              {
+                                                  {"configured", &MasterStatus::configured},
+                                                  {"unlocked", &MasterStatus::unlocked},
+                                                  {"email", &MasterStatus::email},
+                                              }};
+  return table;
 }
 
 }  // namespace
@@ -101,6 +112,10 @@ Result<MasterStatus> read_master_status(MasterState& master, CredentialStore& st
   if (record && *record)
     status.email = status.unlocked ? (*record)->email : mask_email((*record)->email);
   return status;
+}
+
+std::string master_status_json(const MasterStatus& status) {
+  return record_text(status_record(), status);
 }
 
 }  // namespace sk

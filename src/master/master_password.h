@@ -49,4 +49,7 @@ Status change_master(MasterState& master, CredentialStore& store, const std::str
 // anything was seen it fails with the keyring's text.
 Result<MasterStatus> read_master_status(MasterState& master, CredentialStore& store);
 
+// The compact JSON object with the keys in the order of the struct.
+std::string master_status_json(const MasterStatus& status);
+
 }  // namespace sk

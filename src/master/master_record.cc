@@ -20,17 +20,13 @@ const JsonRecord<Reset>& reset_record() {
   return table;
 }
 
-Result<Reset> read_reset(JsonSource& src) {
-  return read_record(src, reset_record());
-}
-
 const JsonRecord<Stored>& stored_record() {
   static const JsonRecord<Stored> table{
       JsonRecordRules::object("a map").with_missing_text("missing field of the master record"),
       {
           {"hash", &Stored::hash, JsonNeed::Required},
           {"email", &Stored::email, JsonNeed::Required},
-          {"reset", &Stored::reset, [](JsonSource& src) { return read_nullable(src, read_reset); }},
+          {"reset", &Stored::reset, reset_record()},
       }};
   return table;
 }
@@ -55,21 +51,7 @@ Result<Stored> read_stored(std::string_view text) {
 }
 
 std::string stored_json(const Stored& record) {
-  JsonWriter w;
-  w.begin_object().member("hash", record.hash).member("email", record.email).key("reset");
-  if (record.reset) {
-    w.begin_object()
-        .member("hash", record.reset->hash)
-        .key("expires")
-        .number_signed(record.reset->expires)
-        .key("tries")
-        .number(record.reset->tries)
-        .end_object();
-  } else {
-    w.null();
-  }
-  w.end_object();
-  return w.take();
+  return record_text(stored_record(), record);
 }
 
 Result<std::optional<Stored>> load_master(CredentialStore& store) {

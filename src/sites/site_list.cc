@@ -19,7 +19,7 @@ namespace sk {
 
 Result<std::vector<Site>> parse_site_list(std::string_view text) {
   JsonTextSource src(text);
-  auto sites = read_list<Site>(src, [&](JsonSource&) { return deserialize_site(src); });
+  auto sites = read_list<Site>(src, read_site);
   if (!sites) return sites;
   if (auto st = src.finish(); !st) return std::move(st).take_error();
   return sites;
@@ -66,9 +66,7 @@ std::vector<Site> load_sites(const std::filesystem::path& data_dir) {
 
 std::string site_list_text(const std::vector<Site>& sites) {
   JsonWriter w(/*pretty=*/true);
-  w.begin_array();
-  for (const auto& s : sites) write_site(w, s);
-  w.end_array();
+  write_list(w, sites, write_site);
   return w.take();
 }
 

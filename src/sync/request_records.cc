@@ -9,7 +9,7 @@ const JsonRecord<SyncDelete>& delete_record() {
   static const JsonRecord<SyncDelete> table{
       JsonRecordRules::object_or_array("struct SyncDelete"),
       {
-          {"rel", &SyncDelete::rel, read_name, JsonNeed::Required},
+          {"rel", &SyncDelete::rel, kJsonName, JsonNeed::Required},
           {"side", &SyncDelete::side, JsonNeed::Required},
           {"forget", &SyncDelete::forget, JsonNeed::Required},
       }};
@@ -20,7 +20,7 @@ const JsonRecord<CopyItem>& item_record() {
   static const JsonRecord<CopyItem> table{
       JsonRecordRules::object_or_array("struct CopyItem"),
       {
-          {"rel", &CopyItem::rel, read_name, JsonNeed::Required},
+          {"rel", &CopyItem::rel, kJsonName, JsonNeed::Required},
           {"isDir", &CopyItem::isDir, JsonNeed::Required},
       }};
   return table;

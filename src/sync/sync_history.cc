@@ -79,17 +79,8 @@ std::string sync_history_json(const HistoryMap& records) {
   JsonWriter w;
   w.begin_object();
   for (const auto* item : sorted) {
-    const Rec& r = item->second;
-    w.key(name_to_json(item->first)).begin_object();
-    w.key("lm").number_signed(r.lm);
-    w.member("ls", r.ls);
-    w.key("rm");
-    if (r.rm)
-      w.number_signed(*r.rm);
-    else
-      w.null();
-    w.member("rs", r.rs);
-    w.end_object();
+    w.key(name_to_json(item->first));
+    write_record(w, history_record(), item->second);
   }
   w.end_object();
   return w.take();

@@ -1,11 +1,25 @@
 #include "update/update_check.h"
 
 #include "core/https_client.h"
-#include "core/json_writer.h"
+#include "core/json_record.h"
 #include "update/manifest.h"
 #include "update/version.h"
 
 namespace sk {
+namespace {
+
+const JsonRecord<UpdateInfo>& update_info_record() {
+  static const JsonRecord<UpdateInfo> table{JsonRecordRules::object("struct UpdateInfo"),
+                                            {
+                                                {"current", &UpdateInfo::current},
+                                                {"latest", &UpdateInfo::latest},
+                                                {"url", &UpdateInfo::url},
+                                                {"newer", &UpdateInfo::newer},
+                                            }};
+  return table;
+}
+
+}  // namespace
 
 Result<UpdateInfo> fetch_update_manifest(const std::string& current,
                                          const ServiceSettings& service) {
@@ -24,14 +38,7 @@ Result<UpdateInfo> fetch_update_manifest(const std::string& current,
 }
 
 std::string update_info_json(const UpdateInfo& info) {
-  JsonWriter w;
-  w.begin_object()
-      .member("current", info.current)
-      .member("latest", info.latest)
-      .member("url", info.url)
-      .member("newer", info.newer)
-      .end_object();
-  return w.take();
+  return record_text(update_info_record(), info);
 }
 
 }  // namespace sk

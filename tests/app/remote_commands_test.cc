@@ -76,7 +76,7 @@ TEST_F(SiteTest, MissingNullOrEmptyPasswordUsesTheStoredOne) {
   {
     // The site is saved with the server the form names, so its stored password may go there.
     MutexLock hold(h_.state().sites->lock);
-    h_.state().sites->sites.push_back(*site_from_value(*parse_json(SiteJson())));
+    h_.state().sites->sites.push_back(*read_from_value(*parse_json(SiteJson()), read_site));
   }
   for (const std::string& member :
        {std::string(), std::string(R"(,"password":null)"), std::string(R"(,"password":"")")}) {

@@ -87,7 +87,7 @@ TEST_F(ReservedIds, EveryCommandThatConnectsOrRevealsRefusesThemAndSendsNothing)
   const std::vector<std::pair<std::string, Call>> commands = {
       {"site_test",
        [this](const std::string& id) {
-         json s = *parse_json(serialize_site(site(id)));
+         json s = *parse_json(json_text(site(id), write_site));
          return h.call("site_test", json{{"site", s}}.dump());
        }},
       {"remote_list", command("remote_list", {{"rel", ""}})},
@@ -179,7 +179,8 @@ TEST(SiteTestPassword, TheStoredPasswordGoesOnlyToTheServerItWasStoredFor) {
       MutexLock hold(h.state().sites->lock);
       h.state().sites->sites.push_back(saved);
     }
-    (void)h.call("site_test", R"({"site":)" + serialize_site(form) + c.password_member + "}");
+    (void)h.call("site_test",
+                 R"({"site":)" + json_text(form, write_site) + c.password_member + "}");
     EXPECT_EQ(pass_lines(fake), std::vector<std::string>{c.pass_line}) << c.name;
     h.app().tasks->wait_idle();
   }
@@ -190,8 +191,8 @@ TEST(SiteTestPassword, AFormOfASiteNotYetSavedUsesOnlyWhatWasTyped) {
   test::CommandHarness h;
   ASSERT_TRUE(store_password(*h.state().secrets, "", "never").ok());  // a stray entry
   Site form = fake.site();
-  (void)h.call("site_test", R"({"site":)" + serialize_site(form) + "}");
-  (void)h.call("site_test", R"({"site":)" + serialize_site(form) + R"(,"password":"neu"})");
+  (void)h.call("site_test", R"({"site":)" + json_text(form, write_site) + "}");
+  (void)h.call("site_test", R"({"site":)" + json_text(form, write_site) + R"(,"password":"neu"})");
   EXPECT_EQ(pass_lines(fake), (std::vector<std::string>{"PASS ", "PASS neu"}));
   h.app().tasks->wait_idle();
 }

@@ -108,14 +108,11 @@ TEST(TypedReaders, RangeAndTypeErrorsFromText) {
 TEST(TypedReaders, ValueSourceHasNoPosition) {
   auto v = parse_json("[-1, 1.5, null]");
   ASSERT_TRUE(v.ok());
-  JsonValueSource neg((*v)[0]);
-  EXPECT_EQ(read_unsigned(neg, UINT64_MAX, "u64").error(),
+  EXPECT_EQ(read_from_value((*v)[0], read_u64).error(),
             "invalid value: integer `-1`, expected u64");
-  JsonValueSource frac((*v)[1]);
-  EXPECT_EQ(read_unsigned(frac, UINT64_MAX, "u64").error(),
+  EXPECT_EQ(read_from_value((*v)[1], read_u64).error(),
             "invalid type: floating point `1.5`, expected u64");
-  JsonValueSource null((*v)[2]);
-  EXPECT_EQ(read_string(null).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(read_from_value((*v)[2], read_string).error(), "invalid type: null, expected a string");
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ TEST(JsonRecord, ParsedValuesGiveTheTextsWithoutPositions) {
   for (const auto& c : cases) {
     auto value = parse_json(c.json);
     ASSERT_TRUE(value.ok()) << value.error();
-    JsonValueSource src(*value);
-    auto r = read_record(src, sample_record());
+    auto r =
+        read_from_value(*value, [](JsonSource& src) { return read_record(src, sample_record()); });
     EXPECT_EQ(r ? describe(*r) : r.error(), c.outcome) << c.json;
   }
 }
@@ -136,18 +136,22 @@ Status read_seen(JsonSource& src, Plain& p) {
   return read_list_into(src, p.seen, read_string);
 }
 
+void write_seen(JsonWriter& out, const Plain& p) {
+  write_json_value(out, p.seen);
+}
+
 TEST(JsonRecord, RulesOfAPlainObject) {
   static const JsonRecord<Plain> strict{JsonRecordRules::object("a map")
                                             .with_missing_text("missing field of the record")
                                             .refusing_repeated_unknown_keys(),
                                         {
                                             {"hash", &Plain::hash, JsonNeed::Required},
-                                            {"seen", read_seen},
+                                            {"seen", read_seen, write_seen},
                                         }};
   static const JsonRecord<Plain> lenient{JsonRecordRules::object("a map"),
                                          {
                                              {"hash", &Plain::hash, JsonNeed::Required},
-                                             {"seen", read_seen},
+                                             {"seen", read_seen, write_seen},
                                          }};
   struct Case {
     const JsonRecord<Plain>* table;
@@ -170,13 +174,63 @@ TEST(JsonRecord, RulesOfAPlainObject) {
 
 TEST(JsonRecord, FailureKeepsWhatWasReadSoFar) {
   static const JsonRecord<Plain> table{JsonRecordRules::object("a map"),
-                                       {{"hash", &Plain::hash}, {"seen", read_seen}}};
+                                       {{"hash", &Plain::hash}, {"seen", read_seen, write_seen}}};
   JsonTextSource src(R"({"hash":"h","seen":["a","b",3]})");
   Plain p;
   Status st = read_record_into(src, table, p);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "invalid type: integer `3`, expected a string at line 1 column 29");
   EXPECT_EQ(describe_plain(p), "hash=h seen=a;b;");
+}
+
+struct Nest {
+  std::string rel;
+  Sample one;
+  std::vector<Plain> many;
+  std::optional<Plain> maybe;
+};
+
+const JsonRecord<Plain>& plain_record() {
+  static const JsonRecord<Plain> table{JsonRecordRules::object("a map"),
+                                       {{"hash", &Plain::hash}, {"seen", read_seen, write_seen}}};
+  return table;
+}
+
+const JsonRecord<Nest>& nest_record() {
+  static const JsonRecord<Nest> table{JsonRecordRules::object("struct Nest"),
+                                      {
+                                          {"rel", &Nest::rel, kJsonName},
+                                          {"one", &Nest::one, sample_record()},
+                                          {"many", &Nest::many, plain_record()},
+                                          {"maybe", &Nest::maybe, plain_record()},
+                                      }};
+  return table;
+}
+
+TEST(JsonRecord, WritesEveryKeyInTableOrderAndReadsItBack) {
+  Nest n;
+  n.rel = "caf\xe9/\"x\"";
+  n.one = Sample{"a\n", 65535, true, -7, {"t", "u"}};
+  n.many = {Plain{"h1", {"s"}}, Plain{"h2", {}}};
+  const std::string text = record_text(nest_record(), n);
+  EXPECT_EQ(text,
+            "{\"rel\":\"caf\uEFE9/\\\"x\\\"\",\"one\":{\"name\":\"a\\n\",\"port\":65535,"
+            "\"secure\":true,\"when\":-7,\"tags\":[\"t\",\"u\"]},\"many\":[{\"hash\":\"h1\","
+            "\"seen\":[\"s\"]},{\"hash\":\"h2\",\"seen\":[]}],\"maybe\":null}");
+  n.one.when.reset();
+  n.maybe = Plain{"m", {}};
+  EXPECT_EQ(record_text(plain_record(), *n.maybe, /*pretty=*/true),
+            "{\n  \"hash\": \"m\",\n  \"seen\": []\n}");
+  const std::string again = record_text(nest_record(), n);
+  JsonTextSource src(again);
+  auto back = read_record(src, nest_record());
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->rel, n.rel);
+  EXPECT_EQ(describe(back->one), describe(n.one));
+  ASSERT_EQ(back->many.size(), 2u);
+  EXPECT_EQ(describe_plain(back->many[0]), "hash=h1 seen=s;");
+  ASSERT_TRUE(back->maybe);
+  EXPECT_EQ(describe_plain(*back->maybe), "hash=m seen=");
 }
 
 }  // namespace

@@ -86,10 +86,10 @@ TEST(ExportFormat, OurExportOfASiteListDecryptsIndependently) {
   ASSERT_EQ(plain.substr(0, prefix.size()), prefix) << plain;
   const size_t end = plain.find('"', prefix.size());
   const std::string rest = plain.substr(end);
-  EXPECT_EQ(rest, "\",\"sites\":[{\"site\":" + serialize_site(a) +
+  EXPECT_EQ(rest, "\",\"sites\":[{\"site\":" + json_text(a, write_site) +
                       ",\"password\":\"ftp-pw\",\"loginPasswords\":{\"l-2\":\"mail-pw\"}},"
                       "{\"site\":" +
-                      serialize_site(b) + ",\"password\":null,\"loginPasswords\":{}}]}");
+                      json_text(b, write_site) + ",\"password\":null,\"loginPasswords\":{}}]}");
 }
 
 TEST(ExportFormat, EnvelopeIsIndentedWithKeysInOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_reader.h"
+#include "every_field_site.h"
 
 namespace sk {
 namespace {
@@ -10,17 +11,17 @@ namespace {
 std::string value_error(const char* json) {
   auto v = parse_json(json);
   EXPECT_TRUE(v.ok()) << json;
-  auto r = site_from_value(*v);
+  auto r = read_from_value(*v, read_site);
   return r ? std::string("ok") : r.error();
 }
 
 std::string text_error(const char* json) {
   JsonTextSource src(json);
-  auto r = deserialize_site(src);
+  auto r = read_site(src);
   return r ? std::string("ok") : r.error();
 }
 
-TEST(SiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
+TEST(ReadSiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
   struct Case {
     const char* json;
     const char* error;
@@ -47,11 +48,11 @@ TEST(SiteFromValue, FieldErrorsNameWhatWasFoundAndExpected) {
   for (const auto& c : cases) EXPECT_EQ(value_error(c.json), c.error) << c.json;
 }
 
-TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
+TEST(ReadSiteFromValue, MissingAndUnknownKeysAreTolerated) {
   auto v = parse_json(R"({"Port":21,"extra":{"deep":[{"x":[1,2,{}]}]},"connections":255,
                           "port":65535})");
   ASSERT_TRUE(v.ok());
-  auto site = site_from_value(*v);
+  auto site = read_from_value(*v, read_site);
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_EQ(site->port, 65535);
   EXPECT_EQ(site->connections, 255);
@@ -61,17 +62,17 @@ TEST(SiteFromValue, MissingAndUnknownKeysAreTolerated) {
   EXPECT_EQ(*site, expected);
 }
 
-TEST(SiteFromValue, ArrayFormReadsByPosition) {
+TEST(ReadSiteFromValue, ArrayFormReadsByPosition) {
   auto v = parse_json(R"(["id-1","Name"])");
   ASSERT_TRUE(v.ok());
-  auto site = site_from_value(*v);
+  auto site = read_from_value(*v, read_site);
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_EQ(site->id, "id-1");
   EXPECT_EQ(site->name, "Name");
   EXPECT_EQ(site->port, 0);
 }
 
-TEST(DeserializeSite, TextErrorsCarryThePosition) {
+TEST(ReadSiteFromText, TextErrorsCarryThePosition) {
   EXPECT_EQ(text_error(R"({"id":"a","id":"b"})"), "duplicate field `id` at line 1 column 14");
   EXPECT_EQ(text_error("{\n  \"port\": 70000\n}"),
             "invalid value: integer `70000`, expected u16 at line 2 column 15");
@@ -79,14 +80,26 @@ TEST(DeserializeSite, TextErrorsCarryThePosition) {
   EXPECT_EQ(text_error(R"({"x":1,"x":2})"), "ok");
 }
 
-TEST(SerializeSite, DefaultSiteHasAllKeysInOrder) {
-  EXPECT_EQ(serialize_site(Site{}),
+TEST(WriteSite, DefaultSiteHasAllKeysInOrder) {
+  EXPECT_EQ(json_text(Site{}, write_site),
             R"({"id":"","name":"","localPath":"","host":"","port":0,"user":"","remotePath":"",)"
             R"("passive":false,"exclude":[],"webUrl":"","uploadOnSave":false,"hasPassword":false,)"
             R"("source":"","logins":[],"connections":0,"group":""})");
 }
 
-TEST(SerializeSite, RoundTripsThroughBothReaders) {
+TEST(WriteSite, EveryFieldIsWrittenInDeclarationOrder) {
+  EXPECT_EQ(json_text(test::every_field_site(), write_site),
+            R"({"id":"id-1","name":"café \"A\\B\"","localPath":"/srv/www/\u0001\b\f\n\r\t",)"
+            R"("host":"ftp.example.test","port":65535,"user":"ü/u","remotePath":"/htdocs",)"
+            R"("passive":true,"exclude":["*.log","cache/"],"webUrl":"https://example.test/",)"
+            R"("uploadOnSave":true,"hasPassword":true,"source":"dreamweaver","logins":[)"
+            R"({"id":"l1","label":"Admin","url":"https://example.test/admin","user":"root",)"
+            R"("note":"nü","hasPassword":true},)"
+            R"({"id":"l2","label":"","url":"","user":"","note":"","hasPassword":false}],)"
+            R"("connections":255,"group":"Kunden"})");
+}
+
+TEST(WriteSite, RoundTripsThroughBothReaders) {
   Site s;
   s.id = "x";
   s.name = "Ärger \"quoted\"\n";
@@ -96,14 +109,14 @@ TEST(SerializeSite, RoundTripsThroughBothReaders) {
   s.logins = {Login{"l1", "Admin", "https://x/admin", "root", "note", true}};
   s.connections = 7;
   s.group = "Kunden";
-  const std::string text = serialize_site(s);
+  const std::string text = json_text(s, write_site);
   JsonTextSource src(text);
-  auto from_text = deserialize_site(src);
+  auto from_text = read_site(src);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
   EXPECT_EQ(*from_text, s);
   auto v = parse_json(text);
   ASSERT_TRUE(v.ok());
-  auto from_value = site_from_value(*v);
+  auto from_value = read_from_value(*v, read_site);
   ASSERT_TRUE(from_value.ok());
   EXPECT_EQ(*from_value, s);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "every_field_site.h"
 #include "fixtures/log_capture.h"
 #include "fixtures/temp_dir.h"
 
@@ -47,6 +48,67 @@ TEST(SiteListText, LayoutIsPrettyWithTwoSpaces) {
   auto back = parse_site_list(text);
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(back->at(0), s);
+}
+
+TEST(SiteListText, EveryFieldIsWrittenPrettyInDeclarationOrder) {
+  EXPECT_EQ(site_list_text({test::every_field_site(), Site{}}), R"([
+  {
+    "id": "id-1",
+    "name": "café \"A\\B\"",
+    "localPath": "/srv/www/\u0001\b\f\n\r\t",
+    "host": "ftp.example.test",
+    "port": 65535,
+    "user": "ü/u",
+    "remotePath": "/htdocs",
+    "passive": true,
+    "exclude": [
+      "*.log",
+      "cache/"
+    ],
+    "webUrl": "https://example.test/",
+    "uploadOnSave": true,
+    "hasPassword": true,
+    "source": "dreamweaver",
+    "logins": [
+      {
+        "id": "l1",
+        "label": "Admin",
+        "url": "https://example.test/admin",
+        "user": "root",
+        "note": "nü",
+        "hasPassword": true
+      },
+      {
+        "id": "l2",
+        "label": "",
+        "url": "",
+        "user": "",
+        "note": "",
+        "hasPassword": false
+      }
+    ],
+    "connections": 255,
+    "group": "Kunden"
+  },
+  {
+    "id": "",
+    "name": "",
+    "localPath": "",
+    "host": "",
+    "port": 0,
+    "user": "",
+    "remotePath": "",
+    "passive": false,
+    "exclude": [],
+    "webUrl": "",
+    "uploadOnSave": false,
+    "hasPassword": false,
+    "source": "",
+    "logins": [],
+    "connections": 0,
+    "group": ""
+  }
+])");
 }
 
 TEST(LoadSiteList, AnyFlawGivesAnEmptyListAndMarksTheFile) {

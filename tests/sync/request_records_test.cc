@@ -11,8 +11,7 @@ namespace {
 std::string ReadDeletes(const std::string& json) {
   auto value = parse_json(json);
   if (!value) return "parse: " + value.error();
-  JsonValueSource src(*value);
-  auto r = read_sync_deletes(src);
+  auto r = read_from_value(*value, read_sync_deletes);
   if (!r) return r.error();
   std::string out;
   for (const SyncDelete& d : *r) {
@@ -25,8 +24,7 @@ std::string ReadDeletes(const std::string& json) {
 std::string ReadItems(const std::string& json) {
   auto value = parse_json(json);
   if (!value) return "parse: " + value.error();
-  JsonValueSource src(*value);
-  auto r = read_copy_items(src);
+  auto r = read_from_value(*value, read_copy_items);
   if (!r) return r.error();
   std::string out;
   for (const CopyItem& i : *r) out += i.rel + (i.isDir ? "/;" : ";");

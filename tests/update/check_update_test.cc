@@ -16,6 +16,13 @@ namespace {
 using test::StubRoute;
 using ::testing::StartsWith;
 
+TEST(UpdateInfoJson, KeysInStructOrderAndTextsEscaped) {
+  const UpdateInfo info{"1.2.3", "2.0.0-\"rc\"", "https://dl.example/a b\\c.deb", true};
+  EXPECT_EQ(update_info_json(info),
+            R"({"current":"1.2.3","latest":"2.0.0-\"rc\"","url":"https://dl.example/a b\\c.deb",)"
+            R"("newer":true})");
+}
+
 // check_update through the dispatcher, with the service address and the stub's CA given
 // through the environment as a deployment would give them.
 class CheckUpdate : public ::testing::Test {
