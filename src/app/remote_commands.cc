@@ -52,29 +52,6 @@ Result<std::string> site_test(const AppHandle&, const Args& args) {
   return reply_text(test_site_connection(site, password, secrets, state->pools->idle_timeout));
 }
 
-// The remote path of `rel` on `conn`: below the remote root computed for this connection.
-std::string remote_item(const PooledConn& conn, const Site& site, const std::string& rel) {
-  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
-}
-
-// True when `rel` names the remote root itself: nothing is left once empty and "." pieces
-// are dropped and each ".." takes back the piece before it.
-bool names_remote_root(const std::string& rel) {
-  std::vector<std::string> kept;
-  size_t start = 0;
-  for (size_t i = 0; i <= rel.size(); ++i) {
-    if (i < rel.size() && rel[i] != '/' && rel[i] != '\\') continue;
-    std::string piece = rel.substr(start, i - start);
-    start = i + 1;
-    if (piece == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!piece.empty() && piece != ".") {
-      kept.push_back(std::move(piece));
-    }
-  }
-  return kept.empty();
-}
-
 Result<std::string> remote_list(const AppHandle&, const Args& args) {
   SK_TRY_ARG(state, args.state());
   SK_TRY_ARG(site_id, args.text("siteId"));
@@ -85,7 +62,7 @@ Result<std::string> remote_list(const AppHandle&, const Args& args) {
   auto answer = [&]() -> Result<std::string> {
     auto entries = with_pooled_conn(
         *state->pools, *state->secrets, site, false,
-        [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
+        [&](PooledConn& conn) { return list_remote_dir(conn, remote_path_of(conn, site, rel)); });
     if (!entries) return std::move(entries).take_error();
     count = entries->size();
     return file_entries_json(*entries);
@@ -103,7 +80,7 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
   if (is_dir) {
     link = with_pooled_conn(*state.pools, *state.secrets, site, false,
                             [&](PooledConn& conn) -> FtpResult<bool> {
-                              auto found = find_remote_entry(conn, remote_item(conn, site, rel));
+                              auto found = find_remote_entry(conn, remote_path_of(conn, site, rel));
                               if (!found) return std::move(found).take_error();
                               return found->has_value() && (*found)->link;
                             });
@@ -112,7 +89,7 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
   if (!*link) return delete_site_folder(*state.pools, *state.secrets, site, rel);
   Status deleted =
       with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
-        return delete_remote_tree(conn, remote_item(conn, site, rel), false);
+        return delete_remote_tree(conn, remote_path_of(conn, site, rel), false);
       });
   if (!deleted) return std::move(deleted).take_error();
   return std::vector<std::string>{};
@@ -143,7 +120,7 @@ Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
   if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
   Status made = with_pooled_conn(
       *state->pools, *state->secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_item(conn, site, rel)); });
+      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, rel)); });
   return reply_status(std::move(made));
 }
 
@@ -157,7 +134,7 @@ Result<std::string> remote_rename(const AppHandle&, const Args& args) {
   if (auto st = check_no_nul(to); !st) return std::move(st).take_error();
   Status renamed =
       with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
-        return rename_remote(conn, remote_item(conn, site, from), remote_item(conn, site, to));
+        return rename_remote(conn, remote_path_of(conn, site, from), remote_path_of(conn, site, to));
       });
   return reply_status(std::move(renamed));
 }
