@@ -23,6 +23,14 @@ enum class RunsOn {
 // A command body: reads its arguments from `args` and answers with compact JSON text.
 using CommandBody = std::function<Result<std::string>(const AppHandle& app, const Args& args)>;
 
+// The body of a command that works on the back end's state, which it is given.
+using StateBody = std::function<Result<std::string>(const AppHandle& app, const BackendState& state,
+                                                    const Args& args)>;
+
+// `body` behind the read of the state, the first argument of every such command: until the
+// state is there, the command is answered with that argument's error.
+CommandBody with_state(StateBody body);
+
 struct Command {
   std::string name;
   RunsOn runs;
@@ -44,11 +52,5 @@ Result<std::string> reply_status(Status st);
 // answer of a command whose work broke off.
 Error command_broke_off(const std::string& command);
 Error command_broke_off(const std::string& command, const std::string& why);
-
-// Returns the error of a failed argument read from the enclosing body.
-#define SK_TRY_ARG(var, expr)                                     \
-  auto var##_result = (expr);                                     \
-  if (!var##_result) return std::move(var##_result).take_error(); \
-  auto& var = *var##_result
 
 }  // namespace sk

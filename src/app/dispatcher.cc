@@ -73,6 +73,14 @@ Error command_broke_off(const std::string& command, const std::string& why) {
   return fail("Befehl " + command + " ist abgebrochen: " + why);
 }
 
+CommandBody with_state(StateBody body) {
+  return [body = std::move(body)](const AppHandle& app, const Args& args) -> Result<std::string> {
+    auto state = args.state();
+    if (!state) return std::move(state).take_error();
+    return body(app, **state, args);
+  };
+}
+
 Result<std::string> reply_text(Result<std::string> text) {
   if (!text) return text;
   return json_string(*text);

@@ -39,29 +39,28 @@ Result<std::string> test_site_connection(const Site& site,
 
 namespace {
 
-Result<std::string> site_test(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site, args.record<Site>("site", site_from_value));
-  SK_TRY_ARG(password, args.optional_text("password"));
-  if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
+Result<std::string> site_test(const AppHandle&, const BackendState& state, const Args& args) {
+  auto site = args.record<Site>("site", site_from_value);
+  if (!site) return std::move(site).take_error();
+  auto password = args.optional_text("password");
+  if (!password) return std::move(password).take_error();
+  if (!is_acceptable_record_id(site->id)) return fail(kInvalidId);
   // The stored password goes only to the server its site is saved with; a form that names
   // another host, port or user logs in with what was typed, also when that is nothing.
-  auto saved = find_site(*state, site.id);
+  auto saved = find_site(state, site->id);
   NoSecrets none;
-  CredentialStore& secrets = saved && same_ftp_account(*saved, site) ? *state->secrets : none;
-  return reply_text(test_site_connection(site, password, secrets, state->pools->idle_timeout));
+  CredentialStore& secrets = saved && same_ftp_account(*saved, *site) ? *state.secrets : none;
+  return reply_text(test_site_connection(*site, *password, secrets, state.pools->idle_timeout));
 }
 
-Result<std::string> remote_list(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+Result<std::string> remote_list(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Site);
+  if (!item) return std::move(item).take_error();
+  const auto& [site, rel] = *item;
   size_t count = 0;
   auto answer = [&]() -> Result<std::string> {
     auto entries = with_pooled_conn(
-        *state->pools, *state->secrets, site, false,
+        *state.pools, *state.secrets, site, false,
         [&](PooledConn& conn) { return list_remote_dir(conn, remote_path_of(conn, site, rel)); });
     if (!entries) return std::move(entries).take_error();
     count = entries->size();
@@ -95,66 +94,66 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
   return std::vector<std::string>{};
 }
 
-Result<std::string> remote_delete(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(is_dir, args.flag("isDir"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
-  auto refused = delete_remote_item(*state, site, rel, is_dir);
+Result<std::string> remote_delete(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto rel = args.name("rel");
+  if (!rel) return std::move(rel).take_error();
+  auto is_dir = args.flag("isDir");
+  if (!is_dir) return std::move(is_dir).take_error();
+  auto site = call->site(SiteNeed::Site, *rel);
+  if (!site) return std::move(site).take_error();
+  if (names_remote_root(*rel)) return fail(kSiteFolderDeleteText);
+  auto refused = delete_remote_item(state, *site, *rel, *is_dir);
   if (!refused) return std::move(refused).take_error();
   // Part of the folder is still there: its history stays, and the first refusal is the answer.
   if (!refused->empty()) return fail(refused->front());
-  if (auto st = prune_sync_history(state->data_dir, *state->history_lock, site.id, rel); !st)
-    return std::move(st).take_error();
-  return reply_null();
+  return reply_status(prune_sync_history(state.data_dir, *state.history_lock, site->id, *rel));
 }
 
-Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  Status made = with_pooled_conn(
-      *state->pools, *state->secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_path_of(conn, site, rel)); });
+Result<std::string> remote_mkdir(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Site);
+  if (!item) return std::move(item).take_error();
+  const auto& [site, rel] = *item;
+  Status made = with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
+    return make_remote_dir(conn, remote_path_of(conn, site, rel));
+  });
   return reply_status(std::move(made));
 }
 
-Result<std::string> remote_rename(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.name("from"));
-  SK_TRY_ARG(to, args.name("to"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(from); !st) return std::move(st).take_error();
-  if (auto st = check_no_nul(to); !st) return std::move(st).take_error();
+Result<std::string> remote_rename(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto from = args.name("from");
+  if (!from) return std::move(from).take_error();
+  auto to = args.name("to");
+  if (!to) return std::move(to).take_error();
+  auto site = call->site(SiteNeed::Site, *from, *to);
+  if (!site) return std::move(site).take_error();
   Status renamed =
-      with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
-        return rename_remote(conn, remote_path_of(conn, site, from), remote_path_of(conn, site, to));
+      with_pooled_conn(*state.pools, *state.secrets, *site, false, [&](PooledConn& conn) {
+        return rename_remote(conn, remote_path_of(conn, *site, *from),
+                             remote_path_of(conn, *site, *to));
       });
   return reply_status(std::move(renamed));
 }
 
-Result<std::string> disconnect(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  disconnect_site(*state->pools, site_id);
+Result<std::string> disconnect(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  disconnect_site(*state.pools, call->site_id);
   return reply_null();
 }
 
 }  // namespace
 
 void add_remote_commands(CommandTable& table) {
-  table.push_back({"remote_list", RunsOn::Task, remote_list});
-  table.push_back({"remote_delete", RunsOn::Task, remote_delete});
-  table.push_back({"remote_mkdir", RunsOn::Task, remote_mkdir});
-  table.push_back({"remote_rename", RunsOn::Task, remote_rename});
-  table.push_back({"site_test", RunsOn::Task, site_test});
-  table.push_back({"disconnect", RunsOn::MainThread, disconnect});
+  table.push_back({"remote_list", RunsOn::Task, with_state(remote_list)});
+  table.push_back({"remote_delete", RunsOn::Task, with_state(remote_delete)});
+  table.push_back({"remote_mkdir", RunsOn::Task, with_state(remote_mkdir)});
+  table.push_back({"remote_rename", RunsOn::Task, with_state(remote_rename)});
+  table.push_back({"site_test", RunsOn::Task, with_state(site_test)});
+  table.push_back({"disconnect", RunsOn::MainThread, with_state(disconnect)});
 }
 
 }  // namespace sk
