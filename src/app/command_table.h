@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,6 @@ using CommandBody = std::function<Result<std::string>(const AppHandle& app, cons
 using StateBody = std::function<Result<std::string>(const AppHandle& app, const BackendState& state,
                                                     const Args& args)>;
 
-// `body` behind the read of the state, the first argument of every such command: until the
-// state is there, the command is answered with that argument's error.
-CommandBody with_state(StateBody body);
-
 struct Command {
   std::string name;
   RunsOn runs;
@@ -38,6 +35,18 @@ struct Command {
 };
 
 using CommandTable = std::vector<Command>;
+
+// A command that works on the state, as add_state_commands takes it.
+struct StateCommand {
+  const char* name;
+  StateBody body;
+};
+
+// Adds each of `commands`, run as `runs`. Its body is called once the state, the first
+// argument of every such command, is read; until the state is there, the command is answered
+// with that argument's error.
+void add_state_commands(CommandTable& table, RunsOn runs,
+                        std::initializer_list<StateCommand> commands);
 
 // Answer helpers.
 inline Result<std::string> reply_null() {

@@ -119,10 +119,13 @@ Result<std::string> import_folders(const AppHandle&, const BackendState& state, 
 }  // namespace
 
 void add_exchange_commands(CommandTable& table) {
-  table.push_back({"export_sites", RunsOn::Task, with_state(export_sites)});
-  table.push_back({"import_sites", RunsOn::Task, with_state(import_sites)});
-  table.push_back({"import_dreamweaver", RunsOn::Task, with_state(import_dreamweaver)});
-  table.push_back({"import_folders", RunsOn::Task, with_state(import_folders)});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"export_sites", export_sites},
+                         {"import_sites", import_sites},
+                         {"import_dreamweaver", import_dreamweaver},
+                         {"import_folders", import_folders},
+                     });
 }
 
 }  // namespace sk

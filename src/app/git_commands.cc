@@ -64,11 +64,14 @@ Result<std::string> git_status(const AppHandle&, const BackendState& state, cons
 }  // namespace
 
 void add_git_commands(CommandTable& table) {
-  table.push_back({"git_status", RunsOn::Task, with_state(git_status)});
-  table.push_back({"git_init", RunsOn::Task, with_state(fixed_git({"init"}))});
-  table.push_back({"git_pull", RunsOn::Task, with_state(fixed_git({"pull", "--ff-only"}))});
-  table.push_back({"git_push", RunsOn::Task, with_state(fixed_git({"push"}))});
-  table.push_back({"git_commit", RunsOn::Task, with_state(git_commit)});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"git_status", git_status},
+                         {"git_init", fixed_git({"init"})},
+                         {"git_pull", fixed_git({"pull", "--ff-only"})},
+                         {"git_push", fixed_git({"push"})},
+                         {"git_commit", git_commit},
+                     });
 }
 
 }  // namespace sk

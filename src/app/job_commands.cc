@@ -87,10 +87,13 @@ Result<std::string> cancel_all_jobs_command(const AppHandle&, const BackendState
 }  // namespace
 
 void add_job_commands(CommandTable& table) {
-  table.push_back({"upload", RunsOn::MainThread, with_state(upload)});
   table.push_back({"download", RunsOn::MainThread, download});
-  table.push_back({"cancel_job", RunsOn::MainThread, with_state(cancel_job_command)});
-  table.push_back({"cancel_all_jobs", RunsOn::MainThread, with_state(cancel_all_jobs_command)});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"upload", upload},
+                         {"cancel_job", cancel_job_command},
+                         {"cancel_all_jobs", cancel_all_jobs_command},
+                     });
 }
 
 }  // namespace sk

@@ -154,9 +154,12 @@ Result<std::string> lang_template(const AppHandle&, const BackendState& state, c
 }  // namespace
 
 void add_lang_commands(CommandTable& table) {
-  table.push_back({"lang_list", RunsOn::MainThread, with_state(lang_list)});
-  table.push_back({"lang_install", RunsOn::MainThread, with_state(lang_install)});
-  table.push_back({"lang_template", RunsOn::MainThread, with_state(lang_template)});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"lang_list", lang_list},
+                         {"lang_install", lang_install},
+                         {"lang_template", lang_template},
+                     });
 }
 
 }  // namespace sk

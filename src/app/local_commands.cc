@@ -154,15 +154,18 @@ Result<std::string> file_write(const AppHandle&, const BackendState& state, cons
 }  // namespace
 
 void add_local_commands(CommandTable& table) {
-  table.push_back({"local_list", RunsOn::MainThread, with_state(local_list)});
-  table.push_back({"local_delete", RunsOn::Task, with_state(local_delete)});
-  table.push_back({"local_rename", RunsOn::MainThread, with_state(local_rename)});
-  table.push_back({"local_mkdir", RunsOn::MainThread, with_state(local_mkdir)});
-  table.push_back({"local_path", RunsOn::MainThread, with_state(local_path)});
-  table.push_back({"reveal_path", RunsOn::MainThread, with_state(reveal_path)});
-  table.push_back({"open_folder", RunsOn::MainThread, with_state(open_folder)});
-  table.push_back({"file_read", RunsOn::MainThread, with_state(file_read)});
-  table.push_back({"file_write", RunsOn::MainThread, with_state(file_write)});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"local_list", local_list},
+                         {"local_rename", local_rename},
+                         {"local_mkdir", local_mkdir},
+                         {"local_path", local_path},
+                         {"reveal_path", reveal_path},
+                         {"open_folder", open_folder},
+                         {"file_read", file_read},
+                         {"file_write", file_write},
+                     });
+  add_state_commands(table, RunsOn::Task, {{"local_delete", local_delete}});
 }
 
 }  // namespace sk

@@ -117,13 +117,19 @@ Result<std::string> master_change(const AppHandle&, const BackendState& state, c
 }  // namespace
 
 void add_master_commands(CommandTable& table) {
-  table.push_back({"master_status", RunsOn::MainThread, with_state(master_status)});
-  table.push_back({"master_lock", RunsOn::MainThread, with_state(master_lock)});
-  table.push_back({"ftp_password", RunsOn::MainThread, with_state(ftp_password)});
-  table.push_back({"login_password", RunsOn::MainThread, with_state(login_password)});
-  table.push_back({"master_setup", RunsOn::Task, with_state(master_setup)});
-  table.push_back({"master_unlock", RunsOn::Task, with_state(master_unlock)});
-  table.push_back({"master_change", RunsOn::Task, with_state(master_change)});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"master_status", master_status},
+                         {"master_lock", master_lock},
+                         {"ftp_password", ftp_password},
+                         {"login_password", login_password},
+                     });
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"master_setup", master_setup},
+                         {"master_unlock", master_unlock},
+                         {"master_change", master_change},
+                     });
 }
 
 }  // namespace sk

@@ -32,8 +32,11 @@ Result<std::string> master_reset(const AppHandle&, const BackendState& state, co
 }  // namespace
 
 void add_master_reset_commands(CommandTable& table) {
-  table.push_back({"master_forgot", RunsOn::Task, with_state(master_forgot)});
-  table.push_back({"master_reset", RunsOn::Task, with_state(master_reset)});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"master_forgot", master_forgot},
+                         {"master_reset", master_reset},
+                     });
 }
 
 }  // namespace sk

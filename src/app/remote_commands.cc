@@ -148,12 +148,15 @@ Result<std::string> disconnect(const AppHandle&, const BackendState& state, cons
 }  // namespace
 
 void add_remote_commands(CommandTable& table) {
-  table.push_back({"remote_list", RunsOn::Task, with_state(remote_list)});
-  table.push_back({"remote_delete", RunsOn::Task, with_state(remote_delete)});
-  table.push_back({"remote_mkdir", RunsOn::Task, with_state(remote_mkdir)});
-  table.push_back({"remote_rename", RunsOn::Task, with_state(remote_rename)});
-  table.push_back({"site_test", RunsOn::Task, with_state(site_test)});
-  table.push_back({"disconnect", RunsOn::MainThread, with_state(disconnect)});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"remote_list", remote_list},
+                         {"remote_delete", remote_delete},
+                         {"remote_mkdir", remote_mkdir},
+                         {"remote_rename", remote_rename},
+                         {"site_test", site_test},
+                     });
+  add_state_commands(table, RunsOn::MainThread, {{"disconnect", disconnect}});
 }
 
 }  // namespace sk

@@ -188,12 +188,15 @@ Result<std::string> app_ready(const AppHandle& app, const Args&) {
 
 void add_site_commands(CommandTable& table) {
   table.push_back({"app_ready", RunsOn::MainThread, app_ready});
-  table.push_back({"sites_list", RunsOn::MainThread, with_state(sites_list)});
-  table.push_back({"site_save", RunsOn::MainThread, with_state(site_save)});
-  table.push_back({"site_delete", RunsOn::MainThread, with_state(site_delete)});
-  table.push_back({"site_set_group", RunsOn::MainThread, with_state(site_set_group)});
-  table.push_back({"login_save", RunsOn::MainThread, with_state(login_save)});
-  table.push_back({"login_delete", RunsOn::MainThread, with_state(login_delete)});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"sites_list", sites_list},
+                         {"site_save", site_save},
+                         {"site_delete", site_delete},
+                         {"site_set_group", site_set_group},
+                         {"login_save", login_save},
+                         {"login_delete", login_delete},
+                     });
 }
 
 }  // namespace sk

@@ -120,11 +120,17 @@ Result<std::string> drop_paths(const AppHandle& app, const BackendState& state, 
 }  // namespace
 
 void add_sync_commands(CommandTable& table) {
-  table.push_back({"sync_compare", RunsOn::Task, with_state(sync_compare)});
-  table.push_back({"sync_mark_same", RunsOn::Task, with_state(sync_mark_same)});
-  table.push_back({"sync_apply", RunsOn::MainThread, with_state(sync_apply)});
-  table.push_back({"copy_items", RunsOn::MainThread, with_state(copy_items)});
-  table.push_back({"drop_paths", RunsOn::MainThread, with_state(drop_paths)});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"sync_compare", sync_compare},
+                         {"sync_mark_same", sync_mark_same},
+                     });
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"sync_apply", sync_apply},
+                         {"copy_items", copy_items},
+                         {"drop_paths", drop_paths},
+                     });
 }
 
 }  // namespace sk
