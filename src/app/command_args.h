@@ -11,7 +11,9 @@
 
 #include "app/backend_state.h"
 #include "core/json_value_source.h"
+#include "core/os_error.h"
 #include "core/result.h"
+#include "sites/site.h"
 
 namespace sk {
 
@@ -71,5 +73,48 @@ class Args {
   const std::optional<nlohmann::json>& payload_;
   const BackendState* state_;
 };
+
+// Which site a command works on: the site alone, or the site with a usable local folder.
+enum class SiteNeed { Site, Folder };
+
+// True when no text of the argument holds a NUL: one text, a list of texts, an optional text.
+bool nul_free(const std::string& text);
+bool nul_free(const std::vector<std::string>& texts);
+bool nul_free(const std::optional<std::string>& text);
+
+// What a command on one site starts with: the back end's state and the site's id, read from
+// "siteId". The command reads its other arguments next and only then asks for the site, so an
+// argument's error comes before the site's, as it does for every command. Must not outlive
+// the state.
+struct SiteArgs {
+  const BackendState& state;
+  std::string site_id;
+
+  // The site (find_site, or find_site_with_folder for SiteNeed::Folder), once each of `texts`
+  // (the command's rels, lists of rels, optional rels) is free of NUL; otherwise the lookup's
+  // error or "Invalid argument (os error 22)".
+  template <class... Texts>
+  Result<Site> site(SiteNeed need, const Texts&... texts) const {
+    auto found = find(need);
+    if (found && !(nul_free(texts) && ...)) return fail(invalid_argument_text());
+    return found;
+  }
+
+ private:
+  Result<Site> find(SiteNeed need) const;
+};
+
+// Reads "siteId" for a command on one site of `state`.
+Result<SiteArgs> site_args(const BackendState& state, const Args& args);
+
+// A site and one item in it, named by "rel".
+struct SiteItem {
+  Site site;
+  std::string rel;
+};
+
+// The start of a command whose arguments are "siteId" and "rel" alone: both read, then the
+// site as SiteArgs::site finds it for `need`, with the rel free of NUL.
+Result<SiteItem> site_item(const BackendState& state, const Args& args, SiteNeed need);
 
 }  // namespace sk

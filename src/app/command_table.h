@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ enum class RunsOn {
 // A command body: reads its arguments from `args` and answers with compact JSON text.
 using CommandBody = std::function<Result<std::string>(const AppHandle& app, const Args& args)>;
 
+// The body of a command that works on the back end's state, which it is given.
+using StateBody = std::function<Result<std::string>(const AppHandle& app, const BackendState& state,
+                                                    const Args& args)>;
+
 struct Command {
   std::string name;
   RunsOn runs;
@@ -30,6 +35,18 @@ struct Command {
 };
 
 using CommandTable = std::vector<Command>;
+
+// A command that works on the state, as add_state_commands takes it.
+struct StateCommand {
+  const char* name;
+  StateBody body;
+};
+
+// Adds each of `commands`, run as `runs`. Its body is called once the state, the first
+// argument of every such command, is read; until the state is there, the command is answered
+// with that argument's error.
+void add_state_commands(CommandTable& table, RunsOn runs,
+                        std::initializer_list<StateCommand> commands);
 
 // Answer helpers.
 inline Result<std::string> reply_null() {
@@ -44,11 +61,5 @@ Result<std::string> reply_status(Status st);
 // answer of a command whose work broke off.
 Error command_broke_off(const std::string& command);
 Error command_broke_off(const std::string& command, const std::string& why);
-
-// Returns the error of a failed argument read from the enclosing body.
-#define SK_TRY_ARG(var, expr)                                     \
-  auto var##_result = (expr);                                     \
-  if (!var##_result) return std::move(var##_result).take_error(); \
-  auto& var = *var##_result
 
 }  // namespace sk

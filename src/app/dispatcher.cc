@@ -45,6 +45,14 @@ const std::unordered_map<std::string, Command>& command_index() {
   return index;
 }
 
+CommandBody with_state(StateBody body) {
+  return [body = std::move(body)](const AppHandle& app, const Args& args) -> Result<std::string> {
+    auto state = args.state();
+    if (!state) return std::move(state).take_error();
+    return body(app, **state, args);
+  };
+}
+
 Result<std::string> run_guarded(const Command& command, const AppHandle& app, const Args& args) {
   try {
     return command.body(app, args);
@@ -71,6 +79,11 @@ Error command_broke_off(const std::string& command) {
 
 Error command_broke_off(const std::string& command, const std::string& why) {
   return fail("Befehl " + command + " ist abgebrochen: " + why);
+}
+
+void add_state_commands(CommandTable& table, RunsOn runs,
+                        std::initializer_list<StateCommand> commands) {
+  for (const StateCommand& c : commands) table.push_back({c.name, runs, with_state(c.body)});
 }
 
 Result<std::string> reply_text(Result<std::string> text) {

@@ -28,17 +28,19 @@ std::vector<Site> chosen_sites(const BackendState& state, const std::vector<std:
   return chosen;
 }
 
-Result<std::string> export_sites(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(ids, args.text_list("ids"));
-  SK_TRY_ARG(path, args.text("path"));
-  SK_TRY_ARG(password, args.text("password"));
+Result<std::string> export_sites(const AppHandle&, const BackendState& state, const Args& args) {
+  auto ids = args.text_list("ids");
+  if (!ids) return std::move(ids).take_error();
+  auto path = args.text("path");
+  if (!path) return std::move(path).take_error();
+  auto password = args.text("password");
+  if (!password) return std::move(password).take_error();
   {
-    MutexLock lock(state->master->lock);
-    if (auto st = require_unlocked(*state->master); !st) return std::move(st).take_error();
+    MutexLock lock(state.master->lock);
+    if (auto st = require_unlocked(*state.master); !st) return std::move(st).take_error();
   }
-  auto count = export_sites_to_file(chosen_sites(*state, ids), path, password, *state->secrets);
-  wipe_secret(password);
+  auto count = export_sites_to_file(chosen_sites(state, *ids), *path, *password, *state.secrets);
+  wipe_secret(*password);
   return reply_u64(std::move(count));
 }
 
@@ -64,33 +66,33 @@ Result<MergeOutcome> merge_file(const BackendState& state, std::string_view text
   return outcome;
 }
 
-Result<std::string> import_sites(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(path, args.text("path"));
-  SK_TRY_ARG(password, args.text("password"));
-  auto text = read_import_file(path);
+Result<std::string> import_sites(const AppHandle&, const BackendState& state, const Args& args) {
+  auto path = args.text("path");
+  if (!path) return std::move(path).take_error();
+  auto password = args.text("password");
+  if (!password) return std::move(password).take_error();
+  auto text = read_import_file(*path);
   if (!text) return std::move(text).take_error();
-  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
-  auto outcome = merge_file(*state, *text, password);
-  wipe_secret(password);
+  if (!is_valid_utf8(*text)) return fail(*path + ": stream did not contain valid UTF-8");
+  auto outcome = merge_file(state, *text, *password);
+  wipe_secret(*password);
   if (!outcome) return std::move(outcome).take_error();
   // A replaced site's idle connections were logged in with its old settings.
-  for (const auto& id : outcome->replaced_ids) disconnect_site(*state->pools, id);
+  for (const auto& id : outcome->replaced_ids) disconnect_site(*state.pools, id);
   if (outcome->failure) return std::move(*outcome->failure);
   return import_result_json(outcome->counts);
 }
 
 // Runs as a task. The registry is read and its definitions gathered with no lock held; only
 // the merge, which looks each folder up once, holds the site-list lock.
-Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
+Result<std::string> import_dreamweaver(const AppHandle&, const BackendState& state, const Args&) {
   const auto prefix = wine_prefix_folder();
   auto registry = Registry::read(prefix / "user.reg");
   if (!registry) return std::move(registry).take_error();
   uint64_t refused = 0;
   const std::vector<Site> candidates = dreamweaver_candidates(*registry, prefix, &refused);
   ImportResult result;
-  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
+  Status saved = change_sites(state, [&](std::vector<Site>& list) -> Status {
     result = merge_dreamweaver_candidates(list, candidates);
     return {};
   });
@@ -100,14 +102,14 @@ Result<std::string> import_dreamweaver(const AppHandle&, const Args& args) {
 }
 
 // Runs as a task. The folder is listed with no lock held; the merge holds the site-list lock.
-Result<std::string> import_folders(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(root, args.text("root"));
-  auto names = plain_subfolders(root);
+Result<std::string> import_folders(const AppHandle&, const BackendState& state, const Args& args) {
+  auto root = args.text("root");
+  if (!root) return std::move(root).take_error();
+  auto names = plain_subfolders(*root);
   if (!names) return std::move(names).take_error();
   ImportResult result;
-  Status saved = change_sites(*state, [&](std::vector<Site>& list) -> Status {
-    result = add_folder_sites(list, root, *names);
+  Status saved = change_sites(state, [&](std::vector<Site>& list) -> Status {
+    result = add_folder_sites(list, *root, *names);
     return {};
   });
   if (!saved) return std::move(saved).take_error();
@@ -117,10 +119,13 @@ Result<std::string> import_folders(const AppHandle&, const Args& args) {
 }  // namespace
 
 void add_exchange_commands(CommandTable& table) {
-  table.push_back({"export_sites", RunsOn::Task, export_sites});
-  table.push_back({"import_sites", RunsOn::Task, import_sites});
-  table.push_back({"import_dreamweaver", RunsOn::Task, import_dreamweaver});
-  table.push_back({"import_folders", RunsOn::Task, import_folders});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"export_sites", export_sites},
+                         {"import_sites", import_sites},
+                         {"import_dreamweaver", import_dreamweaver},
+                         {"import_folders", import_folders},
+                     });
 }
 
 }  // namespace sk

@@ -12,8 +12,8 @@ namespace {
 
 // The site's folder as git gets it, through the shared site-folder check. An absolute folder
 // with a NUL, which no argument of git can carry, is refused as the system refuses it.
-Result<std::string> git_folder(const BackendState& state, const std::string& site_id) {
-  auto site = find_site(state, site_id);
+Result<std::string> git_folder(const SiteArgs& call) {
+  auto site = call.site(SiteNeed::Site);
   if (!site) return std::move(site).take_error();
   std::string& folder = site->localPath;
   if (folder.starts_with('/') && has_nul(folder)) return fail(invalid_argument_text());
@@ -29,30 +29,34 @@ Result<std::string> answer(const Args& args, Result<GitOutcome> outcome) {
 }
 
 // git_init, git_pull and git_push: fixed arguments in the site folder.
-CommandBody fixed_git(std::vector<std::string> git_args) {
-  return
-      [git_args = std::move(git_args)](const AppHandle&, const Args& args) -> Result<std::string> {
-        SK_TRY_ARG(state, args.state());
-        SK_TRY_ARG(site_id, args.text("siteId"));
-        SK_TRY_ARG(folder, git_folder(*state, site_id));
-        return answer(args, run_git(folder, git_args));
-      };
+StateBody fixed_git(std::vector<std::string> git_args) {
+  return [git_args = std::move(git_args)](const AppHandle&, const BackendState& state,
+                                          const Args& args) -> Result<std::string> {
+    auto call = site_args(state, args);
+    if (!call) return std::move(call).take_error();
+    auto folder = git_folder(*call);
+    if (!folder) return std::move(folder).take_error();
+    return answer(args, run_git(*folder, git_args));
+  };
 }
 
-Result<std::string> git_commit(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(message, args.text("message"));
-  SK_TRY_ARG(folder, git_folder(*state, site_id));
-  if (auto st = check_no_nul(message); !st) return std::move(st).take_error();
-  return answer(args, commit_all(folder, message));
+Result<std::string> git_commit(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto message = args.text("message");
+  if (!message) return std::move(message).take_error();
+  auto folder = git_folder(*call);
+  if (!folder) return std::move(folder).take_error();
+  if (auto st = check_no_nul(*message); !st) return std::move(st).take_error();
+  return answer(args, commit_all(*folder, *message));
 }
 
-Result<std::string> git_status(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(folder, git_folder(*state, site_id));
-  auto status = read_git_status(folder);
+Result<std::string> git_status(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto folder = git_folder(*call);
+  if (!folder) return std::move(folder).take_error();
+  auto status = read_git_status(*folder);
   if (!status) return command_broke_off(args.command(), status.error());
   return git_status_json(*status);
 }
@@ -60,11 +64,14 @@ Result<std::string> git_status(const AppHandle&, const Args& args) {
 }  // namespace
 
 void add_git_commands(CommandTable& table) {
-  table.push_back({"git_status", RunsOn::Task, git_status});
-  table.push_back({"git_init", RunsOn::Task, fixed_git({"init"})});
-  table.push_back({"git_pull", RunsOn::Task, fixed_git({"pull", "--ff-only"})});
-  table.push_back({"git_push", RunsOn::Task, fixed_git({"push"})});
-  table.push_back({"git_commit", RunsOn::Task, git_commit});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"git_status", git_status},
+                         {"git_init", fixed_git({"init"})},
+                         {"git_pull", fixed_git({"pull", "--ff-only"})},
+                         {"git_push", fixed_git({"push"})},
+                         {"git_commit", git_commit},
+                     });
 }
 
 }  // namespace sk

@@ -68,11 +68,10 @@ std::optional<nlohmann::json> read_listed_pack(const fs::path& path) {
   return std::move(*value);
 }
 
-Result<std::string> lang_list(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
+Result<std::string> lang_list(const AppHandle&, const BackendState& state, const Args&) {
   nlohmann::json packs = nlohmann::json::array();
   std::error_code ec;
-  fs::directory_iterator it(lang_dir(*state), ec);
+  fs::directory_iterator it(lang_dir(state), ec);
   if (ec) return packs.dump();
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -110,18 +109,18 @@ Result<std::string> check_pack(const nlohmann::json& value) {
   return code->get<std::string>();
 }
 
-Result<std::string> lang_install(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(path, args.text("path"));
-  auto text = read_bounded_file(path, kMaxPackBytes, kPackTooLargeText);
-  if (!text && text.error() != kPackTooLargeText) return fail(path + ": " + text.error());
+Result<std::string> lang_install(const AppHandle&, const BackendState& state, const Args& args) {
+  auto path = args.text("path");
+  if (!path) return std::move(path).take_error();
+  auto text = read_bounded_file(*path, kMaxPackBytes, kPackTooLargeText);
+  if (!text && text.error() != kPackTooLargeText) return fail(*path + ": " + text.error());
   if (!text) return text;
-  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
+  if (!is_valid_utf8(*text)) return fail(*path + ": stream did not contain valid UTF-8");
   auto value = parse_json(*text);
   if (!value) return fail("Ungültiges JSON: " + value.error());
   auto code = check_pack(*value);
   if (!code) return std::move(code).take_error();
-  const fs::path dir = lang_dir(*state);
+  const fs::path dir = lang_dir(state);
   if (auto made = create_private_dir(dir); !made) return std::move(made).take_error();
   // Written whole, so an interrupted install leaves the pack it replaces intact.
   if (auto written = write_file_atomic(dir / (*code + ".json"), *text); !written)
@@ -141,13 +140,13 @@ std::string template_text(const std::vector<std::string>& texts) {
   return w.take();
 }
 
-Result<std::string> lang_template(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(strings, args.text_list("strings"));
-  const fs::path dir = lang_dir(*state);
+Result<std::string> lang_template(const AppHandle&, const BackendState& state, const Args& args) {
+  auto strings = args.text_list("strings");
+  if (!strings) return std::move(strings).take_error();
+  const fs::path dir = lang_dir(state);
   if (auto made = create_private_dir(dir); !made) return std::move(made).take_error();
   const fs::path target = dir / "template.json.txt";
-  if (auto written = write_file_atomic(target, template_text(strings)); !written)
+  if (auto written = write_file_atomic(target, template_text(*strings)); !written)
     return std::move(written).take_error();
   return reply_text(target.string());
 }
@@ -155,9 +154,12 @@ Result<std::string> lang_template(const AppHandle&, const Args& args) {
 }  // namespace
 
 void add_lang_commands(CommandTable& table) {
-  table.push_back({"lang_list", RunsOn::MainThread, lang_list});
-  table.push_back({"lang_install", RunsOn::MainThread, lang_install});
-  table.push_back({"lang_template", RunsOn::MainThread, lang_template});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"lang_list", lang_list},
+                         {"lang_install", lang_install},
+                         {"lang_template", lang_template},
+                     });
 }
 
 }  // namespace sk

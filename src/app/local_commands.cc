@@ -16,103 +16,68 @@
 namespace sk {
 namespace {
 
-// The site folder of `site_id`, when the site exists and its folder is usable.
-Result<std::string> site_folder(const BackendState& state, const std::string& site_id) {
-  auto site = find_site_with_folder(state, site_id);
-  if (!site) return std::move(site).take_error();
-  return std::move(site->localPath);
-}
-
-// The site folder of `site_id`, when `texts` (the rels of the call) hold no NUL either. The
-// rels stay relative: the local functions find them beneath the folder.
-Result<std::string> site_folder_for(const BackendState& state, const std::string& site_id,
-                                    const std::vector<std::string>& texts) {
-  auto base = site_folder(state, site_id);
-  if (!base) return base;
-  if (auto st = check_no_nul_in(texts); !st) return std::move(st).take_error();
-  return base;
-}
-
-// The joined local path of `rel` in the folder of `site_id`.
-Result<std::string> site_item(const BackendState& state, const std::string& site_id,
-                              const std::string& rel) {
-  auto base = site_folder(state, site_id);
-  if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  return safe_local_join(*base, rel);
-}
-
 // A local path as the answer gives it: in its interface form, which the shell's reveal takes.
 Result<std::string> reply_path(Result<std::string> path) {
   if (!path) return path;
   return reply_text(name_to_json(*path));
 }
 
-Result<std::string> local_list(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  auto base = site_folder(*state, site_id);
-  if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  auto entries = list_local_dir(*base, rel);
+Result<std::string> local_list(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Folder);
+  if (!item) return std::move(item).take_error();
+  auto entries = list_local_dir(item->site.localPath, item->rel);
   if (!entries) return std::move(entries).take_error();
   return file_entries_json(*entries);
 }
 
-Result<std::string> local_delete(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rels, args.name_list("rels"));
-  auto base = site_folder(*state, site_id);
-  if (!base) return base;
-  for (const std::string& rel : rels) {
+Result<std::string> local_delete(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto rels = args.name_list("rels");
+  if (!rels) return std::move(rels).take_error();
+  auto site = call->site(SiteNeed::Folder);
+  if (!site) return std::move(site).take_error();
+  for (const std::string& rel : *rels) {
     if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
     if (names_site_folder(rel)) return fail(kSiteFolderDeleteText);
   }
-  return reply_status(move_site_items_to_trash(*base, rels));
+  return reply_status(move_site_items_to_trash(site->localPath, *rels));
 }
 
-Result<std::string> local_rename(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.name("from"));
-  SK_TRY_ARG(to, args.name("to"));
-  auto base = site_folder_for(*state, site_id, {to, from});
-  if (!base) return base;
-  return reply_status(rename_local_item(*base, from, to));
+Result<std::string> local_rename(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto from = args.name("from");
+  if (!from) return std::move(from).take_error();
+  auto to = args.name("to");
+  if (!to) return std::move(to).take_error();
+  auto site = call->site(SiteNeed::Folder, *to, *from);
+  if (!site) return std::move(site).take_error();
+  return reply_status(rename_local_item(site->localPath, *from, *to));
 }
 
-Result<std::string> local_mkdir(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  auto base = site_folder_for(*state, site_id, {rel});
-  if (!base) return base;
-  return reply_status(make_local_dir(*base, rel));
+Result<std::string> local_mkdir(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Folder);
+  if (!item) return std::move(item).take_error();
+  return reply_status(make_local_dir(item->site.localPath, item->rel));
 }
 
-Result<std::string> local_path(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  return reply_path(site_item(*state, site_id, rel));
+Result<std::string> local_path(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Folder);
+  if (!item) return std::move(item).take_error();
+  return reply_path(safe_local_join(item->site.localPath, item->rel));
 }
 
-Result<std::string> reveal_path(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  auto base = site_folder(*state, site_id);
-  if (!base) return base;
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  return reply_path(nearest_existing_path(*base, rel));
+Result<std::string> reveal_path(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Folder);
+  if (!item) return std::move(item).take_error();
+  return reply_path(nearest_existing_path(item->site.localPath, item->rel));
 }
 
-Result<std::string> open_folder(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  auto site = find_site(*state, site_id);
+Result<std::string> open_folder(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto site = call->site(SiteNeed::Site);
   if (!site) return std::move(site).take_error();
   if (!check_site_folder(site->localPath).ok() || !local_folder_exists(site->localPath))
     return folder_not_found(site->localPath);
@@ -129,16 +94,19 @@ Result<bool> optional_flag(const Args& args, const char* key) {
 
 // With "withStamp": {"text","stamp"}, the stamp taken before the text is read, so a change
 // made meanwhile shows at the next save; otherwise the text alone.
-Result<std::string> file_read(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(with_stamp, optional_flag(args, "withStamp"));
-  auto base = site_folder_for(*state, site_id, {rel});
-  if (!base) return base;
-  if (!with_stamp) return reply_text(read_text_file(*base, rel));
-  std::string stamp = editor_file_stamp(*base, rel);
-  auto text = read_text_file(*base, rel);
+Result<std::string> file_read(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto rel = args.name("rel");
+  if (!rel) return std::move(rel).take_error();
+  auto with_stamp = optional_flag(args, "withStamp");
+  if (!with_stamp) return std::move(with_stamp).take_error();
+  auto site = call->site(SiteNeed::Folder, *rel);
+  if (!site) return std::move(site).take_error();
+  const std::string& base = site->localPath;
+  if (!*with_stamp) return reply_text(read_text_file(base, *rel));
+  std::string stamp = editor_file_stamp(base, *rel);
+  auto text = read_text_file(base, *rel);
   if (!text) return text;
   return JsonWriter()
       .begin_object()
@@ -159,21 +127,26 @@ std::string checked_write_json(const CheckedWrite& w) {
 // Without "expect" the text is written and null answered. With "expect" as a stamp of
 // file_read, only while the file still has it; with "expect" null, whatever is there; both
 // answer checked_write_json.
-Result<std::string> file_write(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(content, args.text("content"));
-  SK_TRY_ARG(expect_value, args.optional_value("expect"));
-  SK_TRY_ARG(expect, args.optional_text("expect"));
-  auto base = site_folder_for(*state, site_id, {rel});
-  if (!base) return base;
-  if (!expect_value) return reply_status(write_text_file(*base, rel, content));
-  if (!expect) {
-    if (auto st = write_text_file(*base, rel, content); !st) return std::move(st).take_error();
-    return checked_write_json(CheckedWrite{true, editor_file_stamp(*base, rel)});
+Result<std::string> file_write(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto rel = args.name("rel");
+  if (!rel) return std::move(rel).take_error();
+  auto content = args.text("content");
+  if (!content) return std::move(content).take_error();
+  auto expect_value = args.optional_value("expect");
+  if (!expect_value) return std::move(expect_value).take_error();
+  auto expect = args.optional_text("expect");
+  if (!expect) return std::move(expect).take_error();
+  auto site = call->site(SiteNeed::Folder, *rel);
+  if (!site) return std::move(site).take_error();
+  const std::string& base = site->localPath;
+  if (!*expect_value) return reply_status(write_text_file(base, *rel, *content));
+  if (!*expect) {
+    if (auto st = write_text_file(base, *rel, *content); !st) return std::move(st).take_error();
+    return checked_write_json(CheckedWrite{true, editor_file_stamp(base, *rel)});
   }
-  auto written = write_text_file_if(*base, rel, content, *expect);
+  auto written = write_text_file_if(base, *rel, *content, **expect);
   if (!written) return std::move(written).take_error();
   return checked_write_json(*written);
 }
@@ -181,15 +154,18 @@ Result<std::string> file_write(const AppHandle&, const Args& args) {
 }  // namespace
 
 void add_local_commands(CommandTable& table) {
-  table.push_back({"local_list", RunsOn::MainThread, local_list});
-  table.push_back({"local_delete", RunsOn::Task, local_delete});
-  table.push_back({"local_rename", RunsOn::MainThread, local_rename});
-  table.push_back({"local_mkdir", RunsOn::MainThread, local_mkdir});
-  table.push_back({"local_path", RunsOn::MainThread, local_path});
-  table.push_back({"reveal_path", RunsOn::MainThread, reveal_path});
-  table.push_back({"open_folder", RunsOn::MainThread, open_folder});
-  table.push_back({"file_read", RunsOn::MainThread, file_read});
-  table.push_back({"file_write", RunsOn::MainThread, file_write});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"local_list", local_list},
+                         {"local_rename", local_rename},
+                         {"local_mkdir", local_mkdir},
+                         {"local_path", local_path},
+                         {"reveal_path", reveal_path},
+                         {"open_folder", open_folder},
+                         {"file_read", file_read},
+                         {"file_write", file_write},
+                     });
+  add_state_commands(table, RunsOn::Task, {{"local_delete", local_delete}});
 }
 
 }  // namespace sk

@@ -32,17 +32,15 @@ std::string* text_of(std::optional<std::string>& text) {
   return text ? &*text : nullptr;
 }
 
-Result<std::string> master_status(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  auto read = read_master_status(*state->master, *state->secrets);
+Result<std::string> master_status(const AppHandle&, const BackendState& state, const Args&) {
+  auto read = read_master_status(*state.master, *state.secrets);
   if (!read) return std::move(read).take_error();
   return master_status_json(*read);
 }
 
-Result<std::string> master_lock(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  MutexLock hold(state->master->lock);
-  state->master->unlocked_until.reset();
+Result<std::string> master_lock(const AppHandle&, const BackendState& state, const Args&) {
+  MutexLock hold(state.master->lock);
+  state.master->unlocked_until.reset();
   return reply_null();
 }
 
@@ -64,56 +62,66 @@ Result<std::string> reveal(const BackendState& state, const std::string& key) {
 // The site id is checked first: one that cannot name a credential could name another secret
 // (the master record, or a login's entry through an id holding ":"). A login id is joined as
 // it is: behind a site id without ":" it can only name that site's logins.
-Result<std::string> ftp_password(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  if (!is_acceptable_record_id(site_id)) return fail(kInvalidId);
-  return reveal(*state, site_id);
+Result<std::string> ftp_password(const AppHandle&, const BackendState& state, const Args& args) {
+  auto site_id = args.text("siteId");
+  if (!site_id) return std::move(site_id).take_error();
+  if (!is_acceptable_record_id(*site_id)) return fail(kInvalidId);
+  return reveal(state, *site_id);
 }
 
-Result<std::string> login_password(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(login_id, args.text("loginId"));
-  if (!is_acceptable_record_id(site_id)) return fail(kInvalidId);
-  return reveal(*state, login_secret_key(site_id, login_id));
+Result<std::string> login_password(const AppHandle&, const BackendState& state, const Args& args) {
+  auto site_id = args.text("siteId");
+  if (!site_id) return std::move(site_id).take_error();
+  auto login_id = args.text("loginId");
+  if (!login_id) return std::move(login_id).take_error();
+  if (!is_acceptable_record_id(*site_id)) return fail(kInvalidId);
+  return reveal(state, login_secret_key(*site_id, *login_id));
 }
 
-Result<std::string> master_setup(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(password, args.text("password"));
-  WipeOnExit wipe{&password};
-  SK_TRY_ARG(email, args.text("email"));
-  return reply_status(setup_master(*state->master, *state->secrets, password, email));
+Result<std::string> master_setup(const AppHandle&, const BackendState& state, const Args& args) {
+  auto password = args.text("password");
+  if (!password) return std::move(password).take_error();
+  WipeOnExit wipe{&*password};
+  auto email = args.text("email");
+  if (!email) return std::move(email).take_error();
+  return reply_status(setup_master(*state.master, *state.secrets, *password, *email));
 }
 
-Result<std::string> master_unlock(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(password, args.text("password"));
-  WipeOnExit wipe{&password};
-  return reply_status(unlock_master(*state->master, *state->secrets, password));
+Result<std::string> master_unlock(const AppHandle&, const BackendState& state, const Args& args) {
+  auto password = args.text("password");
+  if (!password) return std::move(password).take_error();
+  WipeOnExit wipe{&*password};
+  return reply_status(unlock_master(*state.master, *state.secrets, *password));
 }
 
-Result<std::string> master_change(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(current, args.text("current"));
-  WipeOnExit wipe_current{&current};
-  SK_TRY_ARG(password, args.optional_text("password"));
-  WipeOnExit wipe_password{text_of(password)};
-  SK_TRY_ARG(email, args.optional_text("email"));
-  return reply_status(change_master(*state->master, *state->secrets, current, password, email));
+Result<std::string> master_change(const AppHandle&, const BackendState& state, const Args& args) {
+  auto current = args.text("current");
+  if (!current) return std::move(current).take_error();
+  WipeOnExit wipe_current{&*current};
+  auto password = args.optional_text("password");
+  if (!password) return std::move(password).take_error();
+  WipeOnExit wipe_password{text_of(*password)};
+  auto email = args.optional_text("email");
+  if (!email) return std::move(email).take_error();
+  return reply_status(change_master(*state.master, *state.secrets, *current, *password, *email));
 }
 
 }  // namespace
 
 void add_master_commands(CommandTable& table) {
-  table.push_back({"master_status", RunsOn::MainThread, master_status});
-  table.push_back({"master_lock", RunsOn::MainThread, master_lock});
-  table.push_back({"ftp_password", RunsOn::MainThread, ftp_password});
-  table.push_back({"login_password", RunsOn::MainThread, login_password});
-  table.push_back({"master_setup", RunsOn::Task, master_setup});
-  table.push_back({"master_unlock", RunsOn::Task, master_unlock});
-  table.push_back({"master_change", RunsOn::Task, master_change});
+  add_state_commands(table, RunsOn::MainThread,
+                     {
+                         {"master_status", master_status},
+                         {"master_lock", master_lock},
+                         {"ftp_password", ftp_password},
+                         {"login_password", login_password},
+                     });
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"master_setup", master_setup},
+                         {"master_unlock", master_unlock},
+                         {"master_change", master_change},
+                     });
 }
 
 }  // namespace sk

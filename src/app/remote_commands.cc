@@ -39,53 +39,29 @@ Result<std::string> test_site_connection(const Site& site,
 
 namespace {
 
-Result<std::string> site_test(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site, args.record<Site>("site", read_site));
-  SK_TRY_ARG(password, args.optional_text("password"));
-  if (!is_acceptable_record_id(site.id)) return fail(kInvalidId);
+Result<std::string> site_test(const AppHandle&, const BackendState& state, const Args& args) {
+  auto site = args.record<Site>("site", read_site);
+  if (!site) return std::move(site).take_error();
+  auto password = args.optional_text("password");
+  if (!password) return std::move(password).take_error();
+  if (!is_acceptable_record_id(site->id)) return fail(kInvalidId);
   // The stored password goes only to the server its site is saved with; a form that names
   // another host, port or user logs in with what was typed, also when that is nothing.
-  auto saved = find_site(*state, site.id);
+  auto saved = find_site(state, site->id);
   NoSecrets none;
-  CredentialStore& secrets = saved && same_ftp_account(*saved, site) ? *state->secrets : none;
-  return reply_text(test_site_connection(site, password, secrets, state->pools->idle_timeout));
+  CredentialStore& secrets = saved && same_ftp_account(*saved, *site) ? *state.secrets : none;
+  return reply_text(test_site_connection(*site, *password, secrets, state.pools->idle_timeout));
 }
 
-// The remote path of `rel` on `conn`: below the remote root computed for this connection.
-std::string remote_item(const PooledConn& conn, const Site& site, const std::string& rel) {
-  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
-}
-
-// True when `rel` names the remote root itself: nothing is left once empty and "." pieces
-// are dropped and each ".." takes back the piece before it.
-bool names_remote_root(const std::string& rel) {
-  std::vector<std::string> kept;
-  size_t start = 0;
-  for (size_t i = 0; i <= rel.size(); ++i) {
-    if (i < rel.size() && rel[i] != '/' && rel[i] != '\\') continue;
-    std::string piece = rel.substr(start, i - start);
-    start = i + 1;
-    if (piece == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!piece.empty() && piece != ".") {
-      kept.push_back(std::move(piece));
-    }
-  }
-  return kept.empty();
-}
-
-Result<std::string> remote_list(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
+Result<std::string> remote_list(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Site);
+  if (!item) return std::move(item).take_error();
+  const auto& [site, rel] = *item;
   size_t count = 0;
   auto answer = [&]() -> Result<std::string> {
     auto entries = with_pooled_conn(
-        *state->pools, *state->secrets, site, false,
-        [&](PooledConn& conn) { return list_remote_dir(conn, remote_item(conn, site, rel)); });
+        *state.pools, *state.secrets, site, false,
+        [&](PooledConn& conn) { return list_remote_dir(conn, remote_path_of(conn, site, rel)); });
     if (!entries) return std::move(entries).take_error();
     count = entries->size();
     return file_entries_json(*entries);
@@ -103,7 +79,7 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
   if (is_dir) {
     link = with_pooled_conn(*state.pools, *state.secrets, site, false,
                             [&](PooledConn& conn) -> FtpResult<bool> {
-                              auto found = find_remote_entry(conn, remote_item(conn, site, rel));
+                              auto found = find_remote_entry(conn, remote_path_of(conn, site, rel));
                               if (!found) return std::move(found).take_error();
                               return found->has_value() && (*found)->link;
                             });
@@ -112,72 +88,75 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
   if (!*link) return delete_site_folder(*state.pools, *state.secrets, site, rel);
   Status deleted =
       with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
-        return delete_remote_tree(conn, remote_item(conn, site, rel), false);
+        return delete_remote_tree(conn, remote_path_of(conn, site, rel), false);
       });
   if (!deleted) return std::move(deleted).take_error();
   return std::vector<std::string>{};
 }
 
-Result<std::string> remote_delete(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(is_dir, args.flag("isDir"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
-  auto refused = delete_remote_item(*state, site, rel, is_dir);
+Result<std::string> remote_delete(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto rel = args.name("rel");
+  if (!rel) return std::move(rel).take_error();
+  auto is_dir = args.flag("isDir");
+  if (!is_dir) return std::move(is_dir).take_error();
+  auto site = call->site(SiteNeed::Site, *rel);
+  if (!site) return std::move(site).take_error();
+  if (names_remote_root(*rel)) return fail(kSiteFolderDeleteText);
+  auto refused = delete_remote_item(state, *site, *rel, *is_dir);
   if (!refused) return std::move(refused).take_error();
   // Part of the folder is still there: its history stays, and the first refusal is the answer.
   if (!refused->empty()) return fail(refused->front());
-  if (auto st = prune_sync_history(state->data_dir, *state->history_lock, site.id, rel); !st)
-    return std::move(st).take_error();
-  return reply_null();
+  return reply_status(prune_sync_history(state.data_dir, *state.history_lock, site->id, *rel));
 }
 
-Result<std::string> remote_mkdir(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(rel, args.name("rel"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(rel); !st) return std::move(st).take_error();
-  Status made = with_pooled_conn(
-      *state->pools, *state->secrets, site, false,
-      [&](PooledConn& conn) { return make_remote_dir(conn, remote_item(conn, site, rel)); });
+Result<std::string> remote_mkdir(const AppHandle&, const BackendState& state, const Args& args) {
+  auto item = site_item(state, args, SiteNeed::Site);
+  if (!item) return std::move(item).take_error();
+  const auto& [site, rel] = *item;
+  Status made = with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
+    return make_remote_dir(conn, remote_path_of(conn, site, rel));
+  });
   return reply_status(std::move(made));
 }
 
-Result<std::string> remote_rename(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  SK_TRY_ARG(from, args.name("from"));
-  SK_TRY_ARG(to, args.name("to"));
-  SK_TRY_ARG(site, find_site(*state, site_id));
-  if (auto st = check_no_nul(from); !st) return std::move(st).take_error();
-  if (auto st = check_no_nul(to); !st) return std::move(st).take_error();
+Result<std::string> remote_rename(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto from = args.name("from");
+  if (!from) return std::move(from).take_error();
+  auto to = args.name("to");
+  if (!to) return std::move(to).take_error();
+  auto site = call->site(SiteNeed::Site, *from, *to);
+  if (!site) return std::move(site).take_error();
   Status renamed =
-      with_pooled_conn(*state->pools, *state->secrets, site, false, [&](PooledConn& conn) {
-        return rename_remote(conn, remote_item(conn, site, from), remote_item(conn, site, to));
+      with_pooled_conn(*state.pools, *state.secrets, *site, false, [&](PooledConn& conn) {
+        return rename_remote(conn, remote_path_of(conn, *site, *from),
+                             remote_path_of(conn, *site, *to));
       });
   return reply_status(std::move(renamed));
 }
 
-Result<std::string> disconnect(const AppHandle&, const Args& args) {
-  SK_TRY_ARG(state, args.state());
-  SK_TRY_ARG(site_id, args.text("siteId"));
-  disconnect_site(*state->pools, site_id);
+Result<std::string> disconnect(const AppHandle&, const BackendState& state, const Args& args) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  disconnect_site(*state.pools, call->site_id);
   return reply_null();
 }
 
 }  // namespace
 
 void add_remote_commands(CommandTable& table) {
-  table.push_back({"remote_list", RunsOn::Task, remote_list});
-  table.push_back({"remote_delete", RunsOn::Task, remote_delete});
-  table.push_back({"remote_mkdir", RunsOn::Task, remote_mkdir});
-  table.push_back({"remote_rename", RunsOn::Task, remote_rename});
-  table.push_back({"site_test", RunsOn::Task, site_test});
-  table.push_back({"disconnect", RunsOn::MainThread, disconnect});
+  add_state_commands(table, RunsOn::Task,
+                     {
+                         {"remote_list", remote_list},
+                         {"remote_delete", remote_delete},
+                         {"remote_mkdir", remote_mkdir},
+                         {"remote_rename", remote_rename},
+                         {"site_test", site_test},
+                     });
+  add_state_commands(table, RunsOn::MainThread, {{"disconnect", disconnect}});
 }
 
 }  // namespace sk

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include "core/file_write.h"
 #include "core/os_error.h"
-#include "core/unicode.h"
 
 namespace sk {
 
@@ -17,13 +15,6 @@ Result<std::string> read_to_end(int fd) {
     if (n == 0) return out;
     out.append(buf, static_cast<size_t>(n));
   }
-}
-
-Result<std::string> read_utf8_file(const std::string& path) {
-  auto text = read_file(path);
-  if (!text) return fail(path + ": " + text.error());
-  if (!is_valid_utf8(*text)) return fail(path + ": stream did not contain valid UTF-8");
-  return text;
 }
 
 }  // namespace sk

@@ -15,8 +15,38 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext new_context() {
-  return CipherContext(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+// The EVP calls in which sealing and opening differ: EVP_Encrypt* or EVP_Decrypt*.
+struct GcmSteps {
+  int (*init)(EVP_CIPHER_CTX*, const EVP_CIPHER*, ENGINE*, const unsigned char*,
+              const unsigned char*);
+  int (*update)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
+};
+constexpr GcmSteps kSealSteps{EVP_EncryptInit_ex, EVP_EncryptUpdate};
+constexpr GcmSteps kOpenSteps{EVP_DecryptInit_ex, EVP_DecryptUpdate};
+
+// A context set up for AES-256-GCM with `key` and the nonce `iv`, or none.
+CipherContext gcm_context(const GcmSteps& steps, const ExportKey& key, std::string_view iv) {
+  CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (!ctx) return ctx;
+  auto* nonce = reinterpret_cast<const unsigned char*>(iv.data());
+  if (steps.init(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kExportNonceSize, nullptr) != 1 ||
+      steps.init(ctx.get(), nullptr, nullptr, key.data(), nonce) != 1)
+    ctx.reset();
+  return ctx;
+}
+
+// Runs the `size` bytes at `src` through `steps.update` into `dst`. EVP takes int lengths, so
+// the bytes go in pieces. False when a piece fails or comes out at another length.
+bool gcm_update(const GcmSteps& steps, EVP_CIPHER_CTX* ctx, unsigned char* dst,
+                const unsigned char* src, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const int piece = static_cast<int>(std::min<size_t>(size - done, 1 << 30));
+    int n = 0;
+    if (steps.update(ctx, dst + done, &n, src + done, piece) != 1 || n != piece) return false;
+    done += static_cast<size_t>(piece);
+  }
+  return true;
 }
 
 // Argon2's own refusals of the costs, in the order it checks them, in the import's language.
@@ -65,25 +95,14 @@ Result<std::string> seal_export_payload(const ExportKey& key, std::string_view n
                                         std::string_view plaintext) {
   if (plaintext.size() > kMaxExportPayload || nonce.size() != kExportNonceSize)
     return fail(kEncryptionFailed);
-  auto ctx = new_context();
+  auto ctx = gcm_context(kSealSteps, key, nonce);
   if (!ctx) return fail(kEncryptionFailed);
-  auto* iv = reinterpret_cast<const unsigned char*>(nonce.data());
-  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kExportNonceSize, nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1)
-    return fail(kEncryptionFailed);
   std::string out(plaintext.size() + kExportTagSize, '\0');
   auto* dst = reinterpret_cast<unsigned char*>(out.data());
   auto* src = reinterpret_cast<const unsigned char*>(plaintext.data());
-  // EVP takes int lengths: feed the text in pieces.
-  size_t done = 0;
-  while (done < plaintext.size()) {
-    const int piece = static_cast<int>(std::min<size_t>(plaintext.size() - done, 1 << 30));
-    int n = 0;
-    if (EVP_EncryptUpdate(ctx.get(), dst + done, &n, src + done, piece) != 1 || n != piece)
-      return fail(kEncryptionFailed);
-    done += static_cast<size_t>(piece);
-  }
+  if (!gcm_update(kSealSteps, ctx.get(), dst, src, plaintext.size()))
+    return fail(kEncryptionFailed);
+  const size_t done = plaintext.size();
   int n = 0;
   if (EVP_EncryptFinal_ex(ctx.get(), dst + done, &n) != 1 || n != 0 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kExportTagSize, dst + done) != 1)
@@ -96,24 +115,13 @@ Result<std::string> open_export_payload(const ExportKey& key, std::string_view n
   if (data.size() < kExportTagSize || nonce.size() != kExportNonceSize)
     return fail(kWrongPasswordOrDamaged);
   const size_t length = data.size() - kExportTagSize;
-  auto ctx = new_context();
+  auto ctx = gcm_context(kOpenSteps, key, nonce);
   if (!ctx) return fail(kWrongPasswordOrDamaged);
-  auto* iv = reinterpret_cast<const unsigned char*>(nonce.data());
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kExportNonceSize, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv) != 1)
-    return fail(kWrongPasswordOrDamaged);
   std::string out(length, '\0');
   auto* dst = reinterpret_cast<unsigned char*>(out.data());
   auto* src = reinterpret_cast<const unsigned char*>(data.data());
-  size_t done = 0;
-  while (done < length) {
-    const int piece = static_cast<int>(std::min<size_t>(length - done, 1 << 30));
-    int n = 0;
-    if (EVP_DecryptUpdate(ctx.get(), dst + done, &n, src + done, piece) != 1 || n != piece)
-      return fail(kWrongPasswordOrDamaged);
-    done += static_cast<size_t>(piece);
-  }
+  if (!gcm_update(kOpenSteps, ctx.get(), dst, src, length)) return fail(kWrongPasswordOrDamaged);
+  const size_t done = length;
   unsigned char tag[kExportTagSize];
   std::copy(src + length, src + data.size(), tag);
   int n = 0;

@@ -71,12 +71,6 @@ Result<std::vector<std::string>> plain_subfolders(const std::string& root) {
   return names;
 }
 
-Result<ImportResult> import_folders_into(std::vector<Site>& sites, const std::string& root) {
-  auto names = plain_subfolders(root);
-  if (!names) return std::move(names).take_error();
-  return add_folder_sites(sites, root, *names);
-}
-
 ImportResult add_folder_sites(std::vector<Site>& sites, const std::string& root,
                               const std::vector<std::string>& names) {
   ImportResult result;

@@ -17,13 +17,10 @@ namespace sk {
 // The error is "{root}: {system text}".
 Result<std::vector<std::string>> plain_subfolders(const std::string& root);
 
-// Appends a site for each subfolder of `root` whose name begins neither with "." nor "_" and
-// whose folder (or a folder inside it) no site has, then sorts the list. "updated" is 0;
-// "skipped" counts the folders already covered. On a listing error the list is unchanged.
-Result<ImportResult> import_folders_into(std::vector<Site>& sites, const std::string& root);
-
-// The merge of import_folders_into for the subfolder `names` of `root`, already listed. A
-// folder whose name holds a control character is counted skipped. Each folder is one look-up.
+// Appends a site for each of the subfolder `names` of `root` (as plain_subfolders lists them)
+// whose name begins neither with "." nor "_" and whose folder (or a folder inside it) no site
+// has, then sorts the list. "updated" is 0; "skipped" counts the folders already covered and
+// those whose name holds a control character. Each folder is one look-up.
 ImportResult add_folder_sites(std::vector<Site>& sites, const std::string& root,
                               const std::vector<std::string>& names);
 

@@ -7,12 +7,19 @@
 #include "core/unicode.h"
 
 namespace sk {
+namespace {
+
+FtpError error_of(FtpError::Kind kind, std::string detail = {}) {
+  FtpError e;
+  e.kind = kind;
+  e.detail = std::move(detail);
+  return e;
+}
+
+}  // namespace
 
 FtpError connection_error(std::string text) {
-  FtpError e;
-  e.kind = FtpError::Kind::Connection;
-  e.detail = std::move(text);
-  return e;
+  return error_of(FtpError::Kind::Connection, std::move(text));
 }
 
 FtpError os_connection_error(int code) {
@@ -22,9 +29,7 @@ FtpError os_connection_error(int code) {
 }
 
 FtpError local_failure(std::string text, std::string path) {
-  FtpError e;
-  e.kind = FtpError::Kind::Local;
-  e.detail = std::move(text);
+  FtpError e = error_of(FtpError::Kind::Local, std::move(text));
   e.local_path = std::move(path);
   return e;
 }
@@ -39,30 +44,21 @@ FtpError with_local_path(FtpError error, const std::string& path) {
 }
 
 FtpError unexpected_reply(int code, std::string text) {
-  FtpError e;
-  e.kind = FtpError::Kind::UnexpectedReply;
+  FtpError e = error_of(FtpError::Kind::UnexpectedReply, std::move(text));
   e.code = code;
-  e.detail = std::move(text);
   return e;
 }
 
 FtpError malformed_reply() {
-  FtpError e;
-  e.kind = FtpError::Kind::MalformedReply;
-  return e;
+  return error_of(FtpError::Kind::MalformedReply);
 }
 
 FtpError invalid_address(std::string why) {
-  FtpError e;
-  e.kind = FtpError::Kind::InvalidAddress;
-  e.detail = std::move(why);
-  return e;
+  return error_of(FtpError::Kind::InvalidAddress, std::move(why));
 }
 
 FtpError data_connection_open() {
-  FtpError e;
-  e.kind = FtpError::Kind::DataConnectionOpen;
-  return e;
+  return error_of(FtpError::Kind::DataConnectionOpen);
 }
 
 std::string ftp_error_text(const FtpError& error) {

@@ -39,6 +39,12 @@ Step next_step(FtpPool& pool, const Site& site, bool transfer) SK_REQUIRES(pool.
   return Step::Wait;
 }
 
+// True when the server turned the login down for the account itself. ftp_connect answers
+// only a text, so this is read from it: "Login fehlgeschlagen" is the prefix it puts before a
+// USER/PASS refusal, and a 421 in that reply is how a server says it takes no more sessions.
+// Any other failed open while connections are open is taken as the server's limit; a rejected
+// login is not, since a wrong password would otherwise lower the cap and wait instead of
+// being answered.
 bool rejected_login(const std::string& text) {
   return text.starts_with("Login fehlgeschlagen") && text.find("421") == std::string::npos;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/slash_path.h"
 #include "core/unicode.h"
 #include "ftp/data_connection.h"
 #include "ftp/list_reader.h"
@@ -207,11 +208,9 @@ FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::s
 }
 
 FtpResult<std::optional<FileEntry>> find_remote_entry(PooledConn& conn, const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string parent = slash == std::string::npos ? std::string()
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
+  const std::string name = last_piece(path);
+  std::string parent = before_last_piece(path);
+  if (parent.empty() && path.starts_with('/')) parent = "/";
   auto entries = list_remote_dir(conn, parent);
   if (!entries.ok()) return std::move(entries).take_error();
   for (FileEntry& e : entries.value()) {

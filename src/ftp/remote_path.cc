@@ -4,6 +4,8 @@
 
 #include "core/slash_path.h"
 #include "core/unicode.h"
+#include "ftp/connect.h"
+#include "sites/site.h"
 
 namespace sk {
 
@@ -34,10 +36,28 @@ std::vector<std::string> rel_components(std::string_view rel) {
   return pieces;
 }
 
+bool names_remote_root(std::string_view rel) {
+  std::string slashed(rel);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  size_t kept = 0;
+  for (std::string_view piece : slash_pieces(slashed)) {
+    if (piece == "..") {
+      if (kept > 0) --kept;
+    } else if (!piece.empty() && piece != ".") {
+      ++kept;
+    }
+  }
+  return kept == 0;
+}
+
 std::string join_remote(std::string_view base, std::string_view rel) {
   std::string path(base);
   for (const std::string& piece : rel_components(rel)) path = remote_child(path, piece);
   return path;
+}
+
+std::string remote_path_of(const PooledConn& conn, const Site& site, std::string_view rel) {
+  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
 }
 
 }  // namespace sk

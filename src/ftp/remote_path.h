@@ -8,6 +8,9 @@
 
 namespace sk {
 
+struct PooledConn;
+struct Site;
+
 // The absolute remote root from the connection's login directory and the site's remotePath:
 // white space around it removed and "\" made "/"; an absolute one without its trailing "/"
 // (or "/" when nothing is left), a relative one appended to `login_dir` as it is written
@@ -19,9 +22,18 @@ std::string normalize_remote_dir(std::string_view login_dir, std::string_view re
 // so one `rel` names the same item on both sides and never leaves the site.
 std::vector<std::string> rel_components(std::string_view rel);
 
+// True when `rel` may name the remote root itself, read as cautiously as a delete must: "\"
+// taken as a separator too (as some servers take it), and each ".." taking back the piece
+// before it, nothing is left once empty and "." pieces are dropped.
+bool names_remote_root(std::string_view rel);
+
 // `base` followed by the kept pieces of `rel`, joined with "/"; `base` itself when no piece
 // is kept.
 std::string join_remote(std::string_view base, std::string_view rel);
+
+// The remote path of `rel` in `site` on `conn`: join_remote below the remote root that
+// normalize_remote_dir gives for the connection's login directory.
+std::string remote_path_of(const PooledConn& conn, const Site& site, std::string_view rel);
 
 // The path of the listed item `name` (a plain name, taken as it is) inside the folder `dir`.
 std::string remote_child(std::string_view dir, std::string_view name);

@@ -1,9 +1,6 @@
 // run_with_pooled_conn: the one retry routine around every remote operation, and
-// with_pooled_conn, its typed form. It checks a connection out, runs the operation, gives the
-// connection back or drops it when it broke, and tries a broken attempt again on a fresh
-// checkout: three attempts, 400 ms before the second and 800 ms before the third. A stop hook
-// lets a caller that can give up (a job) end it between the steps. Callers: blocking-pool
-// tasks and job threads.
+// with_pooled_conn, its typed form; the policy is described once, at run_with_pooled_conn.
+// Callers: blocking-pool tasks and job threads.
 #pragma once
 
 #include <array>
@@ -47,19 +44,21 @@ struct RetryStop {
   std::function<std::optional<Error>()> stopped;
 };
 
-// Runs `op` on pooled connections of `site`: success answers {}, a failed checkout its text at
-// once, a failure that leaves the connection sound (a refusal) its ftp_error_text at once, and
-// a failure that broke the connection is tried again, answering the text of the last of three.
+// Runs `op` on pooled connections of `site` (a transfer checkout when `transfer`): each attempt
+// checks a connection out, runs `op` and gives the connection back, or drops it when it broke.
+// Success answers {}; a failed checkout answers its text at once, and a failure that leaves
+// the connection sound (a refusal) its ftp_error_text at once. A failure that broke the
+// connection is tried again on a fresh checkout, kPooledAttempts attempts in all with
+// kRetryPauses before the second and the third, answering the text of the last. `op` must be
+// safe to run again from the start on another connection: it computes everything (the remote
+// root too) inside the attempt. `stop` lets a caller that can give up (a job) end the routine
+// between the steps.
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
                             const RetryStop& stop = {});
 
-// Runs `op` (PooledConn& -> FtpResult<T>) on a pooled connection of `site` and answers its
-// value, or the checkout's error text at once, or the ftp_error_text of a refusal (no retry)
-// or of the last of three broken attempts. `op` must be safe to run again from the start on
-// another connection: it computes everything (the remote root too) inside the attempt.
-// With `cancel` (a job's flag), the checkouts and every wait of `op` end soon after it is set;
-// a failure after a cancel drops the connection and is not tried again.
+// run_with_pooled_conn for `op` (PooledConn& -> FtpResult<T>), answering its value or the
+// routine's error text. `cancel` (a job's flag) is the RetryStop's `cancel`, with no stop hook.
 template <class Op>
 auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site, bool transfer,
                       Op&& op, const CancelFlag* cancel = nullptr) {

@@ -19,7 +19,7 @@ namespace sk {
 // The refusals in order, none when everything is gone: first the folders the walk could not
 // read ("Ordner nicht lesbar: /{rel}: {reply}", or below the depth bound), then each item the
 // server would not remove ("/{rel}: {reply}"). An error: the checkout's, the folder's own
-// listing's, or the last of three broken attempts.
+// listing's, or the retry routine's (run_with_pooled_conn).
 Result<std::vector<std::string>> delete_site_folder(FtpPools& pools, CredentialStore& secrets,
                                                     const Site& site, const std::string& rel);
 

@@ -34,10 +34,6 @@ struct Planner {
   bool same_side() const { return request.from_remote == request.to_remote; }
 };
 
-std::string remote_path_of(const PooledConn& conn, const Site& site, const std::string& rel) {
-  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
-}
-
 // The names of everything in the destination folder.
 Status read_taken_names(Planner& p) {
   const Site& site = p.job.site;

@@ -11,6 +11,7 @@
 
 #include "core/dir_stream.h"
 #include "core/os_error.h"
+#include "core/slash_path.h"
 #include "ftp/remote_walk.h"
 #include "jobs/copy_name.h"
 #include "jobs/job_labels.h"
@@ -36,11 +37,7 @@ std::vector<std::string> resolved_pieces(const std::string& path) {
 
 // The last component of a path, or "" when it has none ("/", a path ending in "..").
 std::string last_component(const std::string& path) {
-  const size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return {};
-  const size_t slash = path.rfind('/', end);
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1,
-                                 end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+  std::string name = last_piece(trim_slashes(path));
   return name == ".." || name == "." ? std::string() : name;
 }
 

@@ -1,8 +1,6 @@
-// The retry routine (ftp/retry.h) as a job's network work uses it (its transfer tasks and the
-// download walk): each attempt checks a transfer connection out of the site's pool; up to
-// three attempts, 400 ms and 800 ms apart, with the job's cancel flag as the stop hook, read
-// after each pause, once each connection is in hand and after each failed attempt. Job
-// threads; blocks on the network and on the pool.
+// The retry routine (run_with_pooled_conn, ftp/retry.h) as a job's network work uses it (its
+// transfer tasks and the download walk): on transfer checkouts, with the job's cancel flag as
+// its stop. Job threads; blocks on the network and on the pool.
 #pragma once
 
 #include <functional>
@@ -16,14 +14,10 @@
 
 namespace sk {
 
-// Runs `attempt` on pooled transfer connections that carry the job's cancel flag, so a cancel
-// also ends a checkout or a wait on a silent server. A failed checkout ends at once with its
-// text; a connection obtained after the job was cancelled goes back unused and answers
-// "Abgebrochen".
-// Success returns the connection. A failure after a cancel drops the connection and answers
-// "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
-// failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and
-// tries again, answering the last failure's text after the third attempt.
+// Runs `attempt` as run_with_pooled_conn runs it, on transfer connections that carry the
+// job's cancel flag, so a cancel also ends a checkout or a wait on a silent server. Once the
+// job is cancelled, the routine ends with "Abgebrochen" at its next step: a connection in hand
+// then goes back unused, and one whose attempt failed is dropped.
 Status run_job_attempts(const JobState& state, const Site& site, JobControl& control,
                         const std::function<FtpStatus(PooledConn&)>& attempt);
 

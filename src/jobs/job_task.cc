@@ -92,17 +92,4 @@ std::optional<HistoryUpdate> history_update_of(const JobTask& task,
   }
 }
 
-bool is_network_task(const JobTask& task) {
-  switch (task.kind) {
-    case Kind::Upload:
-    case Kind::Download:
-    case Kind::CopyRemote:
-    case Kind::UploadPath:
-    case Kind::DeleteRemote:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace sk

@@ -51,7 +51,5 @@ std::string target_dir(const JobTask& task);
 // a delete with `forget`; none otherwise.
 std::optional<HistoryUpdate> history_update_of(const JobTask& task,
                                                const std::optional<FileStamp>& stamp);
-// True for the kinds that talk to the server (and so are retried).
-bool is_network_task(const JobTask& task);
 
 }  // namespace sk

@@ -25,11 +25,8 @@ Result<uint64_t> copy_bytes(int from, int to) {
     ssize_t n = retry_eintr([&] { return ::read(from, buffer, sizeof buffer); });
     if (n < 0) return last_os_error();
     if (n == 0) return copied;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = retry_eintr([&] { return ::write(to, buffer + off, n - off); });
-      if (w < 0) return last_os_error();
-      off += w;
-    }
+    Status wrote = write_all(to, std::string_view(buffer, static_cast<size_t>(n)));
+    if (!wrote) return std::move(wrote).take_error();
     copied += static_cast<uint64_t>(n);
   }
 }

@@ -21,10 +21,6 @@ namespace {
 
 using Kind = JobTask::Kind;
 
-std::string remote_path_of(const PooledConn& conn, const Site& site, const std::string& rel) {
-  return join_remote(normalize_remote_dir(conn.login_dir, site.remotePath), rel);
-}
-
 // Asks for the missing remote parent folders of `rel`, each at most once in this job, and
 // none once the job is cancelled.
 void make_parents_once(JobContext& job, PooledConn& conn, const std::string& rel) {

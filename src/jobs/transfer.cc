@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/file_write.h"
 #include "core/leftover_file.h"
 #include "core/os_error.h"
 #include "core/regular_file.h"
@@ -23,16 +24,6 @@ namespace {
 // A failure of the local file: the session it happened beside stays usable.
 FtpError last_local_error() {
   return local_error(errno);
-}
-
-FtpStatus write_fully(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = retry_eintr([&] { return ::write(fd, bytes, size); });
-    if (n < 0) return last_local_error();
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return {};
 }
 
 // The outcome of a transfer whose data part ended with `body` and whose closing reply was
@@ -63,7 +54,8 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
   auto flush = [&]() -> FtpStatus {
     if (held == 0) return {};
     reserve_ahead(reservation, received);
-    if (auto wrote = write_fully(fd, buffer, held); !wrote.ok()) return wrote;
+    if (Status wrote = write_all(fd, std::string_view(buffer, held)); !wrote.ok())
+      return local_failure(std::move(wrote).take_error().text, {});
     received += held;
     held = 0;
     write_behind(behind, received);

@@ -44,8 +44,7 @@ bool names_nothing(const std::string& path) {
 Status queue_remote_item(JobContext& job, const std::string& rel) {
   std::optional<FileEntry> found;
   Status looked = run_job_attempts(job.state, job.site, *job.control, [&](PooledConn& conn) {
-    const std::string root = normalize_remote_dir(conn.login_dir, job.site.remotePath);
-    auto entry = find_remote_entry(conn, join_remote(root, rel));
+    auto entry = find_remote_entry(conn, remote_path_of(conn, job.site, rel));
     if (!entry.ok()) return FtpStatus(std::move(entry).take_error());
     found = std::move(entry).value();
     return FtpStatus();

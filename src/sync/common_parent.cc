@@ -8,15 +8,11 @@ namespace sk {
 namespace {
 
 // The components of the folder that holds `rel`, after trimming "/" at both ends.
-std::vector<std::string_view> parent_components(std::string_view rel) {
-  const size_t first = rel.find_first_not_of('/');
-  if (first == std::string_view::npos) return {};
-  rel = rel.substr(first, rel.find_last_not_of('/') - first + 1);
-  const size_t last_slash = rel.rfind('/');
-  if (last_slash == std::string_view::npos) return {};
-  std::vector<std::string_view> parts;
-  for (std::string_view piece : slash_pieces(rel.substr(0, last_slash)))
-    if (!piece.empty()) parts.push_back(piece);
+std::vector<std::string> parent_components(std::string_view rel) {
+  const std::string parent = before_last_piece(trim_slashes(rel));
+  std::vector<std::string> parts;
+  for (std::string_view piece : slash_pieces(parent))
+    if (!piece.empty()) parts.emplace_back(piece);
   return parts;
 }
 
@@ -24,18 +20,15 @@ std::vector<std::string_view> parent_components(std::string_view rel) {
 
 std::string common_parent_dir(const std::vector<std::string>& rels) {
   if (rels.empty()) return {};
-  std::vector<std::string_view> common = parent_components(rels.front());
+  std::vector<std::string> common = parent_components(rels.front());
   for (size_t i = 1; i < rels.size() && !common.empty(); ++i) {
-    const std::vector<std::string_view> parts = parent_components(rels[i]);
+    const std::vector<std::string> parts = parent_components(rels[i]);
     size_t n = 0;
     while (n < common.size() && n < parts.size() && common[n] == parts[n]) ++n;
     common.resize(n);
   }
   std::string out;
-  for (std::string_view part : common) {
-    if (!out.empty()) out += '/';
-    out += part;
-  }
+  for (const std::string& part : common) out = child_path(out, part);
   return out;
 }
 

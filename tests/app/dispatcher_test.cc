@@ -4,7 +4,9 @@
 
 #include "app/command_args.h"
 #include "core/json_reader.h"
+#include "core/mutex.h"
 #include "fixtures/command_harness.h"
+#include "sites/site.h"
 
 namespace sk {
 namespace {
@@ -41,6 +43,42 @@ TEST(Dispatcher, ArgumentErrorsNameTheFirstFailingKey) {
     auto r = h.call(c.command, c.args);
     ASSERT_FALSE(r.ok()) << c.command;
     EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+// A command on one site answers a bad argument before an unknown site, and the site's own
+// errors before a NUL in any of its rels.
+TEST(Dispatcher, SiteCommandsCheckTheirArgumentsThenTheSiteThenEachRel) {
+  test::CommandHarness h;
+  {
+    Site folderless;
+    folderless.id = "s1";
+    MutexLock hold(h.state().sites->lock);
+    h.state().sites->sites.push_back(folderless);
+  }
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+    const char* why;
+  } cases[] = {
+      {"remote_delete", R"({"siteId":"none","rel":"a"})",
+       "invalid args `isDir` for command `remote_delete`: command remote_delete missing required "
+       "key isDir",
+       "an argument before the site"},
+      {"remote_mkdir", R"({"siteId":"none","rel":"a\u0000"})", "Site nicht gefunden",
+       "the site before a NUL"},
+      {"local_mkdir", R"({"siteId":"s1","rel":"a\u0000"})",
+       "Ordner nicht gefunden: ", "the site's folder before a NUL"},
+      {"remote_rename", R"({"siteId":"s1","from":"a","to":"b\u0000"})",
+       "Invalid argument (os error 22)", "a NUL in the second rel"},
+      {"sync_mark_same", R"({"siteId":"s1","rels":["a","b\u0000"]})",
+       "Invalid argument (os error 22)", "a NUL in a list of rels"},
+  };
+  for (const auto& c : cases) {
+    auto r = h.call(c.command, c.args);
+    ASSERT_FALSE(r.ok()) << c.why;
+    EXPECT_EQ(r.error(), c.error) << c.why;
   }
 }
 

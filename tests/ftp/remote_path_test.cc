@@ -50,6 +50,24 @@ TEST(JoinRemote, Table) {
   for (const Case& c : cases) EXPECT_EQ(join_remote(c.base, c.rel), c.path) << c.why;
 }
 
+TEST(NamesRemoteRoot, Table) {
+  struct Case {
+    const char* rel;
+    bool root;
+    const char* why;
+  } cases[] = {
+      {"", true, "empty is the root"},
+      {"/./", true, "slashes and dots only"},
+      {"a/..", true, "dot-dot takes back the piece before it"},
+      {"a\\..", true, "a backslash may separate on the server"},
+      {"../..", true, "dot-dot above the root stays at the root"},
+      {"a", false, "a name below the root"},
+      {"../a", false, "a name after climbing is still below the root"},
+      {"a/b/..", false, "one piece is left"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_remote_root(c.rel), c.root) << c.why;
+}
+
 TEST(RemoteChild, NameIsTakenAsItIs) {
   EXPECT_EQ(remote_child("/", "a"), "/a");
   EXPECT_EQ(remote_child("/html", "back\\slash"), "/html/back\\slash");

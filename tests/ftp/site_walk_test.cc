@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -202,31 +203,36 @@ TEST_F(SiteWalk, TheStartFolderFailingIsTheWalksError) {
 
 TEST_F(SiteWalk, ACancelEndsTheWalkWhileAListingHangs) {
   Tree(SixFolders());
-  std::mutex gate_mu;
-  std::condition_variable gate;
-  bool hanging = false, released = false;
-  ServeListings([&](const std::string& folder) {
+  // Shared with the server's thread, which may still leave the hanging listing after the
+  // test body has ended.
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool hanging = false, released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  ServeListings([gate](const std::string& folder) {
     if (folder != "/f") return 0ms;
-    std::unique_lock<std::mutex> hold(gate_mu);
-    hanging = true;
-    gate.notify_all();
-    gate.wait_for(hold, 20s, [&] { return released; });
+    std::unique_lock<std::mutex> hold(gate->mu);
+    gate->hanging = true;
+    gate->cv.notify_all();
+    gate->cv.wait_for(hold, 20s, [&] { return gate->released; });
     return 0ms;
   });
   CancelFlag cancel{false};
   std::thread canceller([&] {
-    std::unique_lock<std::mutex> hold(gate_mu);
-    gate.wait_for(hold, 20s, [&] { return hanging; });
+    std::unique_lock<std::mutex> hold(gate->mu);
+    gate->cv.wait_for(hold, 20s, [&] { return gate->hanging; });
     cancel = true;
   });
   const Walked w = Walk(4, &cancel);
   bool walk_ended_first;
   {
-    std::lock_guard<std::mutex> hold(gate_mu);
-    walk_ended_first = !released;
-    released = true;
+    std::lock_guard<std::mutex> hold(gate->mu);
+    walk_ended_first = !gate->released;
+    gate->released = true;
   }
-  gate.notify_all();
+  gate->cv.notify_all();
   canceller.join();
   EXPECT_TRUE(walk_ended_first) << "the walk waited for the hanging listing";
   ASSERT_TRUE(w.report.ok()) << w.report.error();
