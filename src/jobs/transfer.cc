@@ -104,8 +104,9 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
 // and hands them to the socket in one write, preceded by a cancel check and counted once sent
 // unless `count` is false. A copy, not sendfile: against a server on this machine sendfile's
 // pages reach the server cold from the page cache, and it needed a third more CPU per byte
-// (vsftpd writing to tmpfs: 0.22 s against 0.16 s for 256 MiB), which made the upload that
-// much slower; the copy costs this process about 0.06 s more CPU per 256 MiB.
+// (vsftpd writing to tmpfs, 256 MiB: 0.16-0.18 s against 0.12-0.13 s, with the same bound on
+// unsent data and sendfile steps of 64 KiB to 1 MiB), which made the upload that much slower;
+// the copy costs this process about 0.06 s more CPU per 256 MiB.
 FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control, bool count) {
   char buffer[kUploadStep];
   uint64_t sent = 0;
