@@ -1,9 +1,9 @@
 // DataConnection: the data stream of one transfer (LIST, RETR, STOR), opened by
 // open_data_connection and closed by finish_transfer, which reads the closing reply.
-// Callers move data in chunks of at most kDataChunkSize bytes and may check for a cancel
-// between chunks; each read and write waits under the session's bounds and cancel flag as
-// they were when the transfer opened. A DataConnection is used by the thread that holds its
-// session; the session must outlive it. Move-only.
+// Callers move data in chunks (downloads kDataChunkSize bytes, uploads kUploadStep) and may
+// check for a cancel between chunks; each read and write waits under the session's bounds and
+// cancel flag as they were when the transfer opened. A DataConnection is used by the thread that
+// holds its session; the session must outlive it. Move-only.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,11 @@
 namespace sk {
 
 inline constexpr size_t kDataChunkSize = 8192;
-// The most a send_file call hands to the system at once.
-inline constexpr size_t kSendFileChunk = size_t(1) << 20;
+// How much an upload reads from its file and hands to write_all at once.
+inline constexpr size_t kUploadStep = size_t(64) << 10;
+// The most data a write_all leaves queued in the system that TCP has not sent yet
+// (TCP_NOTSENT_LOWAT); a write waits, under the same bounds, until that has gone out.
+inline constexpr int kUnsentLowWater = 32 << 10;
 
 // How open_data_connection starts a transfer in passive mode; active mode always waits for
 // each reply before the next step.
@@ -48,13 +51,8 @@ class DataConnection {
 
   // Reads up to `size` bytes; 0 once the server has closed the data connection.
   FtpResult<size_t> read_some(char* buffer, size_t size);
-  // Sends all of `bytes`.
+  // Sends all of `bytes`, keeping at most kUnsentLowWater of them unsent in the system.
   FtpStatus write_all(std::string_view bytes);
-  // Sends up to `size` (at most kSendFileChunk) bytes of the file `fd` from `offset` without
-  // copying them through this process (sendfile); the bytes sent, 0 at the end of the file,
-  // none when the system cannot send this file so (copy the rest instead).
-  // Waits like write_all.
-  FtpResult<std::optional<size_t>> send_file(int fd, uint64_t offset, size_t size);
   // True until the transfer is finished.
   bool is_open() const { return session_ != nullptr; }
   // Whether the transfer command went out together with its PASV.
@@ -78,7 +76,7 @@ class DataConnection {
   IoWait wait_;
   std::optional<FtpError> stalled_;  // the time-out or cancel that ended a read or write
   bool pipelined_ = false;
-  bool send_timeout_set_ = false;    // SO_SNDTIMEO, set by the first send_file
+  bool unsent_bound_set_ = false;    // TCP_NOTSENT_LOWAT, set by the first write_all
   std::vector<int> first_accepted_;  // a deferred first reply's codes; empty once read
 };
 

@@ -37,10 +37,9 @@ FtpStatus first_failure(FtpStatus body, FtpStatus closing) {
   return body;
 }
 
-// How many chunks a transfer moves through the file at once: a download gathers them before
-// it writes (while data keeps coming), an upload reads them in one call. The data still goes
-// over the connection, is counted and can be cancelled chunk by chunk, but the file sees
-// fewer, larger calls, which costs the kernel far less per byte.
+// How many chunks a download gathers before it writes them to the file (while data keeps
+// coming). The data still comes off the connection, is counted and can be cancelled chunk by
+// chunk, but the file sees fewer, larger calls, which costs the kernel far less per byte.
 constexpr size_t kChunksPerWrite = 8;
 
 // Copies the data connection into `fd` until the server ends the data; `received` counts the
@@ -93,44 +92,26 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
   return first_failure(std::move(body), std::move(closing));
 }
 
-// Copies `fd` into the data connection from `sent` on, until the file ends, reading it
-// several chunks at a time and sending, counting and checking for a cancel chunk by chunk. For
-// what sendfile cannot take.
-FtpStatus copy_up(DataConnection& data, int fd, JobControl& control, bool count, uint64_t& sent) {
-  char buffer[kDataChunkSize * kChunksPerWrite];
+// Sends `fd` from its start until it ends; the bytes sent. Each step reads kUploadStep bytes
+// and hands them to the socket in one write, preceded by a cancel check and counted once sent
+// unless `count` is false. A copy, not sendfile: against a server on this machine sendfile's
+// pages reach the server cold from the page cache, and it needed a third more CPU per byte
+// (vsftpd writing to tmpfs, 256 MiB: 0.16-0.18 s against 0.12-0.13 s, with the same bound on
+// unsent data and sendfile steps of 64 KiB to 1 MiB), which made the upload that much slower;
+// the copy costs this process about 0.06 s more CPU per 256 MiB.
+FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control, bool count) {
+  char buffer[kUploadStep];
+  uint64_t sent = 0;
   for (;;) {
     if (control.is_cancelled()) return job_cancelled_error();
     ssize_t n = retry_eintr([&] { return ::pread(fd, buffer, sizeof buffer, off_t(sent)); });
     if (n < 0) return last_local_error();
-    if (n == 0) return {};
-    for (size_t at = 0; at < static_cast<size_t>(n); at += kDataChunkSize) {
-      if (at > 0 && control.is_cancelled()) return job_cancelled_error();
-      const size_t size = std::min(kDataChunkSize, static_cast<size_t>(n) - at);
-      if (count) control.add_bytes(size);
-      if (auto wrote = data.write_all({buffer + at, size}); !wrote.ok()) return wrote;
-      sent += size;
-    }
-  }
-}
-
-// Sends `fd` from its start until it ends; the bytes sent. The system moves the file to the
-// socket itself (sendfile, no copy through this process) in bounded steps, each counted and
-// preceded by a cancel check; a file it cannot send so is copied instead. Each step is counted
-// as it goes unless `count` is false.
-FtpResult<uint64_t> pump_up(DataConnection& data, int fd, JobControl& control, bool count) {
-  uint64_t sent = 0;
-  for (;;) {
-    if (control.is_cancelled()) return job_cancelled_error();
-    auto n = data.send_file(fd, sent, kSendFileChunk);
-    if (!n.ok()) return std::move(n).take_error();
-    if (!*n) {
-      if (auto copied = copy_up(data, fd, control, count, sent); !copied.ok())
-        return std::move(copied).take_error();
-      return sent;
-    }
-    if (**n == 0) return sent;
-    if (count) control.add_bytes(**n);
-    sent += **n;
+    if (n == 0) return sent;
+    const size_t size = static_cast<size_t>(n);
+    if (auto wrote = data.write_all({buffer, size}); !wrote.ok())
+      return std::move(wrote).take_error();
+    if (count) control.add_bytes(size);
+    sent += size;
   }
 }
 

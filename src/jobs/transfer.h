@@ -1,6 +1,6 @@
 // The transfers of one file on a connection the caller holds: RETR into a local file (through
 // a ".twpart" file renamed over the target) and STOR from one. Downloads move in chunks of
-// 8192 bytes, uploads in sendfile steps of at most kSendFileChunk; before each the job's cancel
+// 8192 bytes, uploads in steps of kUploadStep bytes; before each the job's cancel
 // flag is read and after it the byte count grows (an upload small enough to go before the
 // server's first reply is counted once the server took it).
 // After a cancel no transfer command is sent: the flag is read again right before RETR and

@@ -1,9 +1,11 @@
 // Jobs against a throttled pyftpdlib, where a test can act while a transfer still runs: an
 // edit made in the middle of a job is never recorded as in sync (the next comparison offers
-// it for upload), and a cancel changes no server file beyond the ones in flight.
+// it for upload), a cancel changes no server file beyond the ones in flight, and a large
+// upload counts its bytes as they go and ends soon after a cancel in its middle.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -175,6 +177,39 @@ TEST_F(TransferBaselines, ACancelChangesNoServerFileBeyondTheOnesInFlight) {
   ASSERT_TRUE(final_event);
   EXPECT_EQ((*final_event)["state"], "cancelled");
   EXPECT_EQ(changed(), in_flight);
+}
+
+// The upload hands the file to the socket step by step, counting what went out, so while the
+// server takes it slowly the count stays near what the server has (never the whole file at
+// once); a cancel then ends the job within a wait of the socket, and the server keeps what
+// arrived, as after any upload cut off part-way.
+TEST_F(TransferBaselines, ACancelInTheMiddleOfALargeUploadEndsItSoonAndLeavesWhatArrived) {
+  add_site(1);
+  const std::string big(4 << 20, 'b');  // far more than the socket buffers hold
+  write_file_at(local("big.bin"), big);
+  const uint64_t id = jobs.start("upload", R"({"siteId":"s-1","rels":["big.bin"]})");
+  auto counted = [&] {
+    uint64_t most = 0;
+    for (const auto& e : jobs.events("job")) most = std::max(most, e["bytes"].get<uint64_t>());
+    return most;
+  };
+  auto arrived = [&] {
+    std::error_code ec;
+    const auto size = fs::file_size(remote("big.bin"), ec);
+    return ec ? 0 : size;
+  };
+  ASSERT_TRUE(wait_for([&] { return counted() > 0 && arrived() > 0; }));
+  EXPECT_LT(counted(), big.size() / 2);
+
+  const auto cancelled_at = Clock::now();
+  EXPECT_EQ(*jobs.h.call("cancel_job", R"({"id":)" + std::to_string(id) + "}"), "null");
+  auto final_event = jobs.final_json(id);
+  ASSERT_TRUE(final_event);
+  EXPECT_LT(Clock::now() - cancelled_at, std::chrono::seconds(3));
+  EXPECT_EQ((*final_event)["state"], "cancelled");
+  EXPECT_EQ((*final_event)["errors"].size(), 0u);
+  EXPECT_GT(arrived(), 0u);
+  EXPECT_LT(arrived(), big.size());
 }
 
 }  // namespace
