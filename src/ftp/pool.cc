@@ -1,6 +1,8 @@
 #include "ftp/pool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 
 namespace sk {
 
@@ -28,13 +30,36 @@ bool usable_after_idle(PooledConn& conn, const Clock& clock) {
   return conn.session->command(command_line("NOOP"), {200}).ok();
 }
 
+// The idle connection to take: the one holding the transfer `prefer` sent ahead, else the last
+// given back of those holding none, else the last given back of those whose hold has passed.
+std::optional<size_t> idle_choice(FtpPool& pool, const std::string& prefer) SK_REQUIRES(pool.lock) {
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<size_t> plain, expired;
+  for (size_t i = pool.idle.size(); i-- > 0;) {
+    const FtpSession::TransferAhead ahead = pool.idle[i].session->transfer_ahead();
+    if (ahead.command.empty()) {
+      if (!plain) plain = i;
+    } else if (!prefer.empty() && ahead.command == prefer) {
+      return i;
+    } else if (!expired && now - ahead.sent_at >= kAheadHold) {
+      expired = i;
+    }
+  }
+  return plain ? plain : expired;
+}
+
 // What one pass over the pool's state decided.
 enum class Step { Wait, TakeIdle, OpenNew };
 
-Step next_step(FtpPool& pool, const Site& site, bool transfer) SK_REQUIRES(pool.lock) {
+// `chosen`: the idle connection to take.
+Step next_step(FtpPool& pool, const Site& site, bool transfer, const std::string& prefer,
+               size_t& chosen) SK_REQUIRES(pool.lock) {
   const unsigned limit = effective_limit(site, pool.cap);
   if (transfer && limit >= 2 && pool.transfers + 1 >= limit) return Step::Wait;
-  if (!pool.idle.empty()) return Step::TakeIdle;
+  if (auto choice = idle_choice(pool, prefer)) {
+    chosen = *choice;
+    return Step::TakeIdle;
+  }
   if (pool.open < limit) return Step::OpenNew;
   return Step::Wait;
 }
@@ -69,15 +94,17 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) 
 }
 
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer, const CancelFlag* cancel) {
+                                 bool transfer, const CancelFlag* cancel,
+                                 const std::string& prefer) {
   auto pool = site_pool(pools, site.id);
   MutexLock hold(pool->lock);
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   for (;;) {
     if (cancelled()) return fail(ftp_error_text(cancelled_error()));
-    const Step step = next_step(*pool, site, transfer);
+    size_t chosen = 0;
+    const Step step = next_step(*pool, site, transfer, prefer, chosen);
     if (step == Step::Wait) {
-      if (cancel == nullptr) {
+      if (cancel == nullptr && pool->idle.empty()) {
         pool->wakeup.wait(pool->lock);
       } else {
         pool->wakeup.wait_for(pool->lock, kCancelPollInterval);
@@ -86,8 +113,8 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     }
     if (transfer) ++pool->transfers;
     if (step == Step::TakeIdle) {
-      PooledConn conn = std::move(pool->idle.back());
-      pool->idle.pop_back();
+      PooledConn conn = std::move(pool->idle[chosen]);
+      pool->idle.erase(pool->idle.begin() + static_cast<std::ptrdiff_t>(chosen));
       hold.unlock();
       conn.session->set_cancel(cancel);
       if (usable_after_idle(conn, *pools.clock)) return conn;

@@ -33,6 +33,7 @@ struct FtpPool {
 inline constexpr unsigned kDefaultSiteConnections = 4;
 inline constexpr unsigned kMaxSiteConnections = 10;
 inline constexpr std::chrono::seconds kIdleProbeAfter{45};
+inline constexpr std::chrono::seconds kAheadHold{1};
 
 // The site's limit: its `connections`, 4 for 0, never more than 10.
 unsigned site_connection_limit(const Site& site);
@@ -48,8 +49,13 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id);
 // rejected login, or a failure with no other connection open, is returned as ftp_connect's
 // text. With `cancel`, the connection handed out carries it (FtpSession::set_cancel), and a
 // set flag ends the checkout within kCancelPollInterval, also while it waits or connects.
+// Of the idle connections, the one whose transfer sent ahead is `prefer` goes first, then those
+// with none (FtpSession::transfer_ahead()). One whose transfer went out ahead less than
+// kAheadHold ago is kept for the work it was sent for, which comes back for it at once; after
+// that anyone may take it (the transfer is then given up).
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer, const CancelFlag* cancel = nullptr);
+                                 bool transfer, const CancelFlag* cancel = nullptr,
+                                 const std::string& prefer = {});
 
 // Gives a checked-out connection back for reuse (its cancel flag cleared), or with none
 // records that it was dropped. `transfer` is the flag of the checkout. Wakes all waiters;

@@ -50,9 +50,10 @@ struct RetryStop {
 // Runs `op` on pooled connections of `site`: success answers {}, a failed checkout its text at
 // once, a failure that leaves the connection sound (a refusal) its ftp_error_text at once, and
 // a failure that broke the connection is tried again, answering the text of the last of three.
+// `prefer` as pool_checkout's.
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
-                            const RetryStop& stop = {});
+                            const RetryStop& stop = {}, const std::string& prefer = {});
 
 // Runs `op` (PooledConn& -> FtpResult<T>) on a pooled connection of `site` and answers its
 // value, or the checkout's error text at once, or the ftp_error_text of a refusal (no retry)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/result.h"
 #include "ftp/connect.h"
@@ -24,7 +25,10 @@ namespace sk {
 // "Abgebrochen"; a failure that leaves the connection sound returns it and answers the
 // failure's text; any other drops it (lowering the pool's cap after a 421 or a refusal) and
 // tries again, answering the last failure's text after the third attempt.
+// `prefer`: a transfer command sent ahead for this work; the connection holding it is taken
+// when it is idle (pool_checkout).
 Status run_job_attempts(const JobState& state, const Site& site, JobControl& control,
-                        const std::function<FtpStatus(PooledConn&)>& attempt);
+                        const std::function<FtpStatus(PooledConn&)>& attempt,
+                        const std::string& prefer = {});
 
 }  // namespace sk
