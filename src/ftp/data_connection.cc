@@ -266,8 +266,10 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                TransferStart start) {
   MutexLock hold(session.lock_);
   if (session.data_open_) return data_connection_open();
+  // A transfer sent ahead with this command has its replies on the way.
+  const bool ahead = !session.ahead_.empty() && session.ahead_ == transfer_command;
   const bool pipelined =
-      start.pipelined && session.pipelining_ && session.mode_ == DataMode::Passive;
+      (start.pipelined || ahead) && session.pipelining_ && session.mode_ == DataMode::Passive;
   auto started = session.start_transfer(transfer_command, accepted, pipelined);
   if (!started.ok()) return std::move(started).take_error();
   if (pipelined && start.defer_first_reply) {

@@ -61,14 +61,15 @@ Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site&
 // another connection: it computes everything (the remote root too) inside the attempt.
 // With `cancel` (a job's flag), the checkouts and every wait of `op` end soon after it is set;
 // a failure after a cancel drops the connection and is not tried again.
+// `prefer` as pool_checkout's.
 template <class Op>
 auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site, bool transfer,
-                      Op&& op, const CancelFlag* cancel = nullptr) {
+                      Op&& op, const CancelFlag* cancel = nullptr, const std::string& prefer = {}) {
   using R = std::invoke_result_t<Op&, PooledConn&>;
   using T = typename R::value_type;
   if constexpr (std::is_void_v<T>) {
     return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op),
-                                RetryStop{cancel, {}});
+                                RetryStop{cancel, {}}, prefer);
   } else {
     std::optional<T> value;
     Status status = run_with_pooled_conn(
@@ -79,7 +80,7 @@ auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
           value = std::move(r).value();
           return {};
         },
-        RetryStop{cancel, {}});
+        RetryStop{cancel, {}}, prefer);
     if (!status.ok()) return Result<T>(std::move(status).take_error());
     return Result<T>(std::move(*value));
   }
