@@ -48,6 +48,12 @@ std::optional<size_t> idle_choice(FtpPool& pool, const std::string& prefer) SK_R
   return plain ? plain : expired;
 }
 
+// Hands the pool's finding about listings by path to a session without one.
+void share_listing_way(FtpPool& pool, PooledConn& conn) SK_REQUIRES(pool.lock) {
+  ListingWay& way = conn.session->listing_way();
+  if (way.by_path == ListingWay::ByPath::Unknown) way.by_path = pool.by_path;
+}
+
 // What one pass over the pool's state decided.
 enum class Step { Wait, TakeIdle, OpenNew };
 
@@ -115,6 +121,7 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     if (step == Step::TakeIdle) {
       PooledConn conn = std::move(pool->idle[chosen]);
       pool->idle.erase(pool->idle.begin() + static_cast<std::ptrdiff_t>(chosen));
+      share_listing_way(*pool, conn);
       hold.unlock();
       conn.session->set_cancel(cancel);
       if (usable_after_idle(conn, *pools.clock)) return conn;
@@ -134,6 +141,7 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     pool->wakeup.notify_all();
     if (opened.ok()) {
       opened->last_used = pools.clock->now();
+      share_listing_way(*pool, *opened);
       return opened;
     }
     release_slot_locked(*pool, transfer);
@@ -150,6 +158,8 @@ void pool_return(FtpPools& pools, const std::string& site_id, std::optional<Pool
   {
     MutexLock hold(pool->lock);
     if (conn) {
+      const ListingWay::ByPath found = conn->session->listing_way().by_path;
+      if (found != ListingWay::ByPath::Unknown) pool->by_path = found;
       pool->idle.push_back(std::move(*conn));
     } else if (pool->open > 0) {
       --pool->open;

@@ -14,6 +14,7 @@
 #include "core/mutex.h"
 #include "core/result.h"
 #include "ftp/connect.h"
+#include "ftp/listing_way.h"
 #include "ftp/pools.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
@@ -28,6 +29,10 @@ struct FtpPool {
   unsigned opening SK_GUARDED_BY(lock) = 0;          // of `open`, those still being opened
   unsigned transfers SK_GUARDED_BY(lock) = 0;        // connections checked out for transfers
   unsigned cap SK_GUARDED_BY(lock) = 0;              // limit learned from refusals; 0 means none
+  // Whether the server lists a folder by its path, as the first of the site's sessions to find
+  // out found it (ListingWay::by_path): a session handed out without a finding of its own
+  // starts from it, so only one of them pays for the check.
+  ListingWay::ByPath by_path SK_GUARDED_BY(lock) = ListingWay::ByPath::Unknown;
 };
 
 inline constexpr unsigned kDefaultSiteConnections = 4;
