@@ -266,21 +266,14 @@ bool cancelled(const CancelFlag* cancel) {
 
 }  // namespace
 
-Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
-                                const RemoteFolderCallback& on_folder,
-                                const ListedFileCallback& on_file) {
-  const ChainedFolderLister chained = [&list](const std::string& path, const NextFolder&) {
-    return list(path);
-  };
-  return walk_folders(plan, chained, on_folder, on_file);
-}
+namespace {
 
-// Helpers list what the walk queues, as many as may list at once; the walking thread lists a
-// folder itself only when it needs one no helper has taken (so with one fetcher, or when no
-// helper thread could be started).
-Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister& list,
-                                const RemoteFolderCallback& on_folder,
-                                const ListedFileCallback& on_file) {
+// The walk with `helpers` helper listers; the walking thread lists a folder itself only when it
+// needs one no helper has taken (always without helpers, or when no helper thread could be
+// started).
+Result<WalkReport> walk_with_helpers(const WalkPlan& plan, const ChainedFolderLister& list,
+                                     const RemoteFolderCallback& on_folder,
+                                     const ListedFileCallback& on_file, unsigned helper_count) {
   const unsigned fetchers = std::max(1u, plan.fetchers);
   FetchQueue queue(list, 4 * fetchers, fetchers, plan.cancel);
   Walker walker{plan, queue, on_file, {}, {}, {}};
@@ -289,7 +282,7 @@ Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister&
       walker.paths.resolve("/", join_remote(plan.root, start)).value_or("/");
   walker.paths.visit(resolved);
   walker.push(start, resolved, 0, false);
-  Helpers helpers(queue, fetchers > 1 ? fetchers : 0);
+  Helpers helpers(queue, helper_count);
   bool first = true;
   while (!walker.stack.empty()) {
     WalkFrame frame = std::move(walker.stack.back());
@@ -310,6 +303,26 @@ Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister&
   std::sort(walker.report.gaps.begin(), walker.report.gaps.end(),
             [](const WalkGap& a, const WalkGap& b) { return a.rel < b.rel; });
   return std::move(walker.report);
+}
+
+}  // namespace
+
+// The walking thread is one of the listers.
+Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
+                                const RemoteFolderCallback& on_folder,
+                                const ListedFileCallback& on_file) {
+  const ChainedFolderLister chained = [&list](const std::string& path, const NextFolder&) {
+    return list(path);
+  };
+  return walk_with_helpers(plan, chained, on_folder, on_file, std::max(1u, plan.fetchers) - 1);
+}
+
+// Only helpers can take their next folder, so they do all the listing (one helper for one
+// fetcher).
+Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister& list,
+                                const RemoteFolderCallback& on_folder,
+                                const ListedFileCallback& on_file) {
+  return walk_with_helpers(plan, list, on_folder, on_file, std::max(1u, plan.fetchers));
 }
 
 std::string unreadable_folder_text(const std::string& rel, const std::string& why) {

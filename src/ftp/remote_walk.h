@@ -84,6 +84,8 @@ struct WalkPlan {
 Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
                                 const RemoteFolderCallback& on_folder,
                                 const ListedFileCallback& on_file);
+// With a chained lister, helper threads do all the listing (one for a single fetcher), each
+// taking its next folder as a listing ends.
 Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister& list,
                                 const RemoteFolderCallback& on_folder,
                                 const ListedFileCallback& on_file);
