@@ -61,7 +61,7 @@ class FetchQueue {
       MutexLock hold(lock_);
       waiting_.push_back(slot);
     }
-    changed_.notify_one();
+    changed_.notify_all();  // the walking thread may wait beside idle helpers
     return slot;
   }
 
@@ -69,7 +69,9 @@ class FetchQueue {
   // once the walk's cancel flag is set).
   std::optional<FolderFetch> take(const SlotPtr& slot) {
     MutexLock hold(lock_);
-    while (!slot->taken && listing_ >= at_once_) {
+    // An idle helper takes the newest folder, which is the one the walk wants; with none, or
+    // while helpers take no more, the walk lists it here once there is room.
+    while (!slot->taken && ((idle_ > 0 && held_ < ahead_) || listing_ >= at_once_)) {
       if (cancel_ != nullptr && cancel_->load()) return std::nullopt;
       changed_.wait_for(lock_, kCancelPollInterval);
     }
@@ -100,7 +102,9 @@ class FetchQueue {
       SlotPtr slot = std::move(claimed);
       claimed.reset();
       if (!slot) {
+        ++idle_;
         while (!stopped_ && !(listing_ < at_once_ && (slot = next_locked()))) changed_.wait(lock_);
+        --idle_;
         if (!stopped_) ++listing_;
       }
       if (stopped_) return;  // the walk is over: nobody waits for `slot`
@@ -149,6 +153,7 @@ class FetchQueue {
   CondVar changed_;                                    // paired with lock_
   std::vector<SlotPtr> waiting_ SK_GUARDED_BY(lock_);  // newest last; taken ones dropped lazily
   unsigned held_ SK_GUARDED_BY(lock_) = 0;             // taken by helpers, not yet used by the walk
+  unsigned idle_ SK_GUARDED_BY(lock_) = 0;             // helpers waiting for a folder
   unsigned listing_ SK_GUARDED_BY(lock_) = 0;  // listings under way (a helper's claimed one too)
   bool stopped_ SK_GUARDED_BY(lock_) = false;
 };
