@@ -101,10 +101,15 @@ FtpResult<Socket> FtpSession::open_passive(std::string_view transfer_command) {
 
 // PASV and the transfer command in one write. Whatever ends this before the data connection
 // is tried leaves the transfer command's reply owed.
+// A transfer sent ahead with this very command has its PASV reply next.
 FtpResult<Socket> FtpSession::open_passive_pipelined(std::string_view transfer_command) {
-  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return std::move(owed).take_error();
-  if (auto sent = control_.send_lines(command_line("PASV"), transfer_command); !sent.ok())
-    return std::move(sent).take_error();
+  if (!ahead_.empty() && ahead_ == transfer_command) {
+    ahead_.clear();
+  } else {
+    if (auto owed = settle_locked(); !owed.ok()) return std::move(owed).take_error();
+    if (auto sent = control_.send_lines(command_line("PASV"), transfer_command); !sent.ok())
+      return std::move(sent).take_error();
+  }
   auto reply = control_.read_reply();
   if (!reply.ok()) return std::move(reply).take_error();
   ++owed_replies_;
@@ -123,6 +128,32 @@ FtpResult<Socket> FtpSession::open_passive_pipelined(std::string_view transfer_c
   if (refusal.ok() && refusal->code >= 400)
     return unexpected_reply(refusal->code, std::move(refusal->text));
   return data;
+}
+
+// The server waits for the data connection of the transfer ahead before it answers anything
+// else, so it is made and closed at once; whatever the transfer's replies say is dropped.
+FtpStatus FtpSession::drop_transfer_ahead_locked() {
+  if (ahead_.empty()) return {};
+  ahead_.clear();
+  auto reply = control_.read_reply();
+  if (!reply.ok()) return std::move(reply).take_error();
+  const auto port = reply->code == 227 && is_valid_utf8(reply->text) ? pasv_port(reply->text)
+                                                                     : std::optional<uint16_t>();
+  if (!port) {
+    ++owed_replies_;  // the transfer command's refusal
+    return drain_owed_replies_locked();
+  }
+  {
+    auto data = connect_tcp(peer_.with_port(*port), control_.wait().idle, control_.wait().cancel,
+                            kDataReceiveBuffer);
+    if (!data.ok() && ended_waiting(data.error())) return std::move(data).take_error();
+  }  // closed unread
+  auto first = control_.read_reply();
+  if (!first.ok()) return std::move(first).take_error();
+  if (first->code >= 200) return {};  // refused: no closing reply follows
+  auto closing = control_.read_reply();
+  if (!closing.ok()) return std::move(closing).take_error();
+  return {};
 }
 
 FtpResult<Socket> FtpSession::open_active(std::string_view transfer_command,
@@ -216,8 +247,10 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
                                                TransferStart start) {
   MutexLock hold(session.lock_);
   if (session.data_open_) return data_connection_open();
+  // A transfer sent ahead with this command has its replies on the way.
+  const bool ahead = !session.ahead_.empty() && session.ahead_ == transfer_command;
   const bool pipelined =
-      start.pipelined && session.pipelining_ && session.mode_ == DataMode::Passive;
+      (start.pipelined || ahead) && session.pipelining_ && session.mode_ == DataMode::Passive;
   auto started = session.start_transfer(transfer_command, accepted, pipelined);
   if (!started.ok()) return std::move(started).take_error();
   if (pipelined && start.defer_first_reply) {
@@ -243,12 +276,19 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
   return data;
 }
 
-FtpStatus finish_transfer(FtpSession& session, DataConnection& data) {
+FtpStatus finish_transfer(FtpSession& session, DataConnection& data,
+                          std::string_view next_command) {
   MutexLock hold(session.lock_);
   data.socket_.close();
   data.session_ = nullptr;
   session.data_open_ = false;
   if (data.stalled_) return *data.stalled_;
+  if (!next_command.empty() && data.first_accepted_.empty() && session.pipelining_ &&
+      session.mode_ == DataMode::Passive && session.owed_replies_ == 0 && session.ahead_.empty()) {
+    if (auto sent = session.control_.send_lines(command_line("PASV"), next_command); !sent.ok())
+      return sent;
+    session.note_transfer_ahead_locked(next_command);
+  }
   if (!data.first_accepted_.empty()) {
     std::vector<int> codes = std::move(data.first_accepted_);
     data.first_accepted_.clear();

@@ -65,7 +65,7 @@ class DataConnection {
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
                                                         std::initializer_list<int>, TransferStart);
-  friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
+  friend FtpStatus finish_transfer(FtpSession&, DataConnection&, std::string_view);
 
   // Keeps `result` when it is a wait that ended without the peer: a time-out or a cancel.
   template <class R>
@@ -99,6 +99,13 @@ FtpResult<DataConnection> open_data_connection(FtpSession& session,
 // first reply (whose refusal is then the outcome). After a read or write
 // of the data that timed out or was cancelled, no reply is waited for: the failure is
 // answered again, and the session must be given up.
-FtpStatus finish_transfer(FtpSession& session, DataConnection& data);
+// With `next_command`, on a passive session that pipelines transfers and owes no reply, the
+// next transfer's PASV and command go out as soon as the data connection is closed, before the
+// closing reply is read: some servers send that reply only once they see the data connection
+// closed, so the next transfer's set-up crosses the network while it comes. Its replies follow
+// the closing reply; open_data_connection with the same command takes them up, and anything
+// else the session is asked first gives that transfer up (FtpSession::transfer_ahead()).
+FtpStatus finish_transfer(FtpSession& session, DataConnection& data,
+                          std::string_view next_command = {});
 
 }  // namespace sk

@@ -1,6 +1,8 @@
 #include "ftp/pool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 
 namespace sk {
 
@@ -28,13 +30,42 @@ bool usable_after_idle(PooledConn& conn, const Clock& clock) {
   return conn.session->command(command_line("NOOP"), {200}).ok();
 }
 
+// The idle connection to take: the one holding the transfer `prefer` sent ahead, else the last
+// given back of those holding none, else the last given back of those whose hold has passed.
+std::optional<size_t> idle_choice(FtpPool& pool, const std::string& prefer) SK_REQUIRES(pool.lock) {
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<size_t> plain, expired;
+  for (size_t i = pool.idle.size(); i-- > 0;) {
+    const FtpSession::TransferAhead ahead = pool.idle[i].session->transfer_ahead();
+    if (ahead.command.empty()) {
+      if (!plain) plain = i;
+    } else if (!prefer.empty() && ahead.command == prefer) {
+      return i;
+    } else if (!expired && now - ahead.sent_at >= kAheadHold) {
+      expired = i;
+    }
+  }
+  return plain ? plain : expired;
+}
+
+// Hands the pool's finding about listings by path to a session without one.
+void share_listing_way(FtpPool& pool, PooledConn& conn) SK_REQUIRES(pool.lock) {
+  ListingWay& way = conn.session->listing_way();
+  if (way.by_path == ListingWay::ByPath::Unknown) way.by_path = pool.by_path;
+}
+
 // What one pass over the pool's state decided.
 enum class Step { Wait, TakeIdle, OpenNew };
 
-Step next_step(FtpPool& pool, const Site& site, bool transfer) SK_REQUIRES(pool.lock) {
+// `chosen`: the idle connection to take.
+Step next_step(FtpPool& pool, const Site& site, bool transfer, const std::string& prefer,
+               size_t& chosen) SK_REQUIRES(pool.lock) {
   const unsigned limit = effective_limit(site, pool.cap);
   if (transfer && limit >= 2 && pool.transfers + 1 >= limit) return Step::Wait;
-  if (!pool.idle.empty()) return Step::TakeIdle;
+  if (auto choice = idle_choice(pool, prefer)) {
+    chosen = *choice;
+    return Step::TakeIdle;
+  }
   if (pool.open < limit) return Step::OpenNew;
   return Step::Wait;
 }
@@ -75,15 +106,17 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id) 
 }
 
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer, const CancelFlag* cancel) {
+                                 bool transfer, const CancelFlag* cancel,
+                                 const std::string& prefer) {
   auto pool = site_pool(pools, site.id);
   MutexLock hold(pool->lock);
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   for (;;) {
     if (cancelled()) return fail(ftp_error_text(cancelled_error()));
-    const Step step = next_step(*pool, site, transfer);
+    size_t chosen = 0;
+    const Step step = next_step(*pool, site, transfer, prefer, chosen);
     if (step == Step::Wait) {
-      if (cancel == nullptr) {
+      if (cancel == nullptr && pool->idle.empty()) {
         pool->wakeup.wait(pool->lock);
       } else {
         pool->wakeup.wait_for(pool->lock, kCancelPollInterval);
@@ -92,8 +125,9 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     }
     if (transfer) ++pool->transfers;
     if (step == Step::TakeIdle) {
-      PooledConn conn = std::move(pool->idle.back());
-      pool->idle.pop_back();
+      PooledConn conn = std::move(pool->idle[chosen]);
+      pool->idle.erase(pool->idle.begin() + static_cast<std::ptrdiff_t>(chosen));
+      share_listing_way(*pool, conn);
       hold.unlock();
       conn.session->set_cancel(cancel);
       if (usable_after_idle(conn, *pools.clock)) return conn;
@@ -113,6 +147,7 @@ Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const 
     pool->wakeup.notify_all();
     if (opened.ok()) {
       opened->last_used = pools.clock->now();
+      share_listing_way(*pool, *opened);
       return opened;
     }
     release_slot_locked(*pool, transfer);
@@ -129,6 +164,8 @@ void pool_return(FtpPools& pools, const std::string& site_id, std::optional<Pool
   {
     MutexLock hold(pool->lock);
     if (conn) {
+      const ListingWay::ByPath found = conn->session->listing_way().by_path;
+      if (found != ListingWay::ByPath::Unknown) pool->by_path = found;
       pool->idle.push_back(std::move(*conn));
     } else if (pool->open > 0) {
       --pool->open;

@@ -14,6 +14,7 @@
 #include "core/mutex.h"
 #include "core/result.h"
 #include "ftp/connect.h"
+#include "ftp/listing_way.h"
 #include "ftp/pools.h"
 #include "secrets/credential_store.h"
 #include "sites/site.h"
@@ -28,11 +29,16 @@ struct FtpPool {
   unsigned opening SK_GUARDED_BY(lock) = 0;          // of `open`, those still being opened
   unsigned transfers SK_GUARDED_BY(lock) = 0;        // connections checked out for transfers
   unsigned cap SK_GUARDED_BY(lock) = 0;              // limit learned from refusals; 0 means none
+  // Whether the server lists a folder by its path, as the first of the site's sessions to find
+  // out found it (ListingWay::by_path): a session handed out without a finding of its own
+  // starts from it, so only one of them pays for the check.
+  ListingWay::ByPath by_path SK_GUARDED_BY(lock) = ListingWay::ByPath::Unknown;
 };
 
 inline constexpr unsigned kDefaultSiteConnections = 4;
 inline constexpr unsigned kMaxSiteConnections = 10;
 inline constexpr std::chrono::seconds kIdleProbeAfter{45};
+inline constexpr std::chrono::seconds kAheadHold{1};
 
 // The site's limit: its `connections`, 4 for 0, never more than 10.
 unsigned site_connection_limit(const Site& site);
@@ -48,8 +54,13 @@ std::shared_ptr<FtpPool> site_pool(FtpPools& pools, const std::string& site_id);
 // rejected login, or a failure with no other connection open, is returned as ftp_connect's
 // text. With `cancel`, the connection handed out carries it (FtpSession::set_cancel), and a
 // set flag ends the checkout within kCancelPollInterval, also while it waits or connects.
+// Of the idle connections, the one whose transfer sent ahead is `prefer` goes first, then those
+// with none (FtpSession::transfer_ahead()). One whose transfer went out ahead less than
+// kAheadHold ago is kept for the work it was sent for, which comes back for it at once; after
+// that anyone may take it (the transfer is then given up).
 Result<PooledConn> pool_checkout(FtpPools& pools, CredentialStore& store, const Site& site,
-                                 bool transfer, const CancelFlag* cancel = nullptr);
+                                 bool transfer, const CancelFlag* cancel = nullptr,
+                                 const std::string& prefer = {});
 
 // Gives a checked-out connection back for reuse (its cancel flag cleared), or with none
 // records that it was dropped. `transfer` is the flag of the checkout. Wakes all waiters;

@@ -16,6 +16,7 @@ void disconnect_site(FtpPools& pools, const std::string& site_id) {
     taken.swap(pool->idle);
     pool->open -= std::min<unsigned>(pool->open, static_cast<unsigned>(taken.size()));
     pool->cap = 0;
+    pool->by_path = ListingWay::ByPath::Unknown;  // the site may name another server now
   }
   pool->wakeup.notify_all();
   std::vector<std::unique_ptr<FtpSession>> sessions;

@@ -32,7 +32,9 @@ int64_t now_seconds() {
 // One LIST transfer read into `reader`, or the first failure (a read failure on the data
 // connection counts as an unreadable reply). Data past the cap is not read: the transfer is
 // given up, and the data connection closes as `data` goes out of scope.
-FtpStatus list_transfer(FtpSession& session, std::string_view command, ListingReader& reader) {
+// `next` gives the command of a listing to send ahead once the data has ended.
+FtpStatus list_transfer(FtpSession& session, std::string_view command, ListingReader& reader,
+                        const std::function<std::string()>& next) {
   auto data = open_data_connection(session, command, {150, 125});
   if (!data.ok()) return std::move(data).take_error();
   char chunk[kDataChunkSize];
@@ -42,7 +44,10 @@ FtpStatus list_transfer(FtpSession& session, std::string_view command, ListingRe
     if (n.value() == 0) break;
     if (!reader.feed(std::string_view(chunk, n.value()))) return listing_too_large(reader);
   }
-  return finish_transfer(session, data.value());
+  // A listing by path of fewer than two lines is asked again after a CWD (list_folder_lines),
+  // which would give up a listing sent ahead.
+  const bool whole = reader.lines() >= 2;
+  return finish_transfer(session, data.value(), next && whole ? next() : std::string());
 }
 
 // What one LIST transfer gave.
@@ -52,9 +57,10 @@ struct ListRead {
   size_t unread = 0;  // of them, those that could not be read
 };
 
-FtpResult<ListRead> list_entries(FtpSession& session, std::string_view command) {
+FtpResult<ListRead> list_entries(FtpSession& session, std::string_view command,
+                                 const std::function<std::string()>& next = {}) {
   ListingReader reader(now_seconds());
-  FtpStatus done = list_transfer(session, command, reader);
+  FtpStatus done = list_transfer(session, command, reader, next);
   if (!done.ok()) return std::move(done).take_error();
   ListRead read;
   read.entries = reader.finish();  // first: it reads a last line without a line end
@@ -122,7 +128,11 @@ bool listable_by_path(const std::string& path) {
 // MLSD is not used although most servers offer it: its times are exact to the second where
 // LIST shows minutes, so every time recorded from a LIST would read as changed, and servers
 // differ in how they show links and hidden files in it.
-FtpResult<ListRead> list_folder_lines(PooledConn& conn, const std::string& path) {
+//
+// Once listing by path is known to work, the next folder's listing may go out ahead (`next`),
+// when that folder too can be listed by its path.
+FtpResult<ListRead> list_folder_lines(PooledConn& conn, const std::string& path,
+                                      const std::function<std::string()>& next) {
   FtpSession& session = *conn.session;
   ListingWay& way = session.listing_way();
   const bool unknown = way.by_path == ListingWay::ByPath::Unknown;
@@ -131,7 +141,11 @@ FtpResult<ListRead> list_folder_lines(PooledConn& conn, const std::string& path)
     return list_after_cwd(session, path);
   }
   const std::optional<std::vector<std::string>> before = way.cwd_names;
-  auto by_path = list_entries(session, command_line("LIST", "-a " + path));
+  const auto next_command = [&]() -> std::string {
+    const std::string next_path = unknown || !next ? std::string() : next();
+    return listable_by_path(next_path) ? list_by_path_command(next_path) : std::string();
+  };
+  auto by_path = list_entries(session, list_by_path_command(path), next_command);
   if (!by_path.ok() && breaks_connection(by_path.error())) return by_path;
   const bool whole = by_path.ok() && by_path->lines >= 2;
   if (whole && !unknown) return by_path;
@@ -187,8 +201,13 @@ std::vector<std::string> listing_lines(const std::string& data) {
   return lines;
 }
 
-FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path) {
-  auto read = list_folder_lines(conn, path);
+std::string list_by_path_command(const std::string& path) {
+  return command_line("LIST", "-a " + path);
+}
+
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path,
+                                                  const std::function<std::string()>& next) {
+  auto read = list_folder_lines(conn, path, next);
   if (!read.ok()) return std::move(read).take_error();
   RemoteFolderListing folder;
   folder.entries = std::move(read->entries);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,16 @@ struct RemoteFolderListing {
 // changed back). The data of one LIST is capped at kMaxListingBytes: a server that sends more
 // fails the listing with the Connection error "the server sent a listing larger than 67108864
 // bytes", read no further ("... of more than 2097152 items" past kMaxListingItems entries).
-FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path);
+// `next`, when given, is asked once a listing by path has ended well, before its closing
+// reply is read: the absolute path of the folder this connection lists next (empty for none),
+// whose listing then goes out ahead (finish_transfer's `next_command`) where it can be listed by
+// its path.
+FtpResult<RemoteFolderListing> list_remote_folder(PooledConn& conn, const std::string& path,
+                                                  const std::function<std::string()>& next = {});
+
+// The command that lists the folder at `path` by its path ("LIST -a <path>"), as a listing sent
+// ahead carries it.
+std::string list_by_path_command(const std::string& path);
 
 // The same folder's entries alone.
 FtpResult<std::vector<FileEntry>> list_remote_dir(PooledConn& conn, const std::string& path);

@@ -29,9 +29,10 @@ using SlotPtr = std::shared_ptr<Slot>;
 
 // One listing on a helper's thread, where nothing may be thrown: what the lister throws is
 // that folder's failure.
-FolderFetch list_caught(const FolderLister& list, const std::string& path) {
+FolderFetch list_caught(const ChainedFolderLister& list, const std::string& path,
+                        const NextFolder& next) {
   try {
-    return list(path);
+    return list(path, next);
   } catch (const std::exception& e) {
     return {fail(std::string("Interner Fehler: ") + e.what()), false};
   } catch (...) {
@@ -42,11 +43,14 @@ FolderFetch list_caught(const FolderLister& list, const std::string& path) {
 // The folders queued for listing and the listings the walk has not used yet, shared by the
 // walking thread and the helper listers. Listers take the newest folder first, which is the
 // one the depth-first walk wants next; they stop taking folders while `ahead` listings are
-// taken but unused, so a slow folder does not let the others pile up without bound.
+// taken but unused, so a slow folder does not let the others pile up without bound. At most
+// `at_once` listings run at the same time; a helper may take its next folder while its listing
+// ends (NextFolder), and lists it next.
 class FetchQueue {
  public:
-  FetchQueue(const FolderLister& list, unsigned ahead, const CancelFlag* cancel)
-      : list_(list), ahead_(ahead), cancel_(cancel) {}
+  FetchQueue(const ChainedFolderLister& list, unsigned ahead, unsigned at_once,
+             const CancelFlag* cancel)
+      : list_(list), ahead_(ahead), at_once_(at_once), cancel_(cancel) {}
   FetchQueue(const FetchQueue&) = delete;
   FetchQueue& operator=(const FetchQueue&) = delete;
 
@@ -57,7 +61,7 @@ class FetchQueue {
       MutexLock hold(lock_);
       waiting_.push_back(slot);
     }
-    changed_.notify_one();
+    changed_.notify_all();  // the walking thread may wait beside idle helpers
     return slot;
   }
 
@@ -65,10 +69,21 @@ class FetchQueue {
   // once the walk's cancel flag is set).
   std::optional<FolderFetch> take(const SlotPtr& slot) {
     MutexLock hold(lock_);
+    // An idle helper takes the newest folder, which is the one the walk wants; with none, or
+    // while helpers take no more, the walk lists it here once there is room.
+    while (!slot->taken && ((idle_ > 0 && held_ < ahead_) || listing_ >= at_once_)) {
+      if (cancel_ != nullptr && cancel_->load()) return std::nullopt;
+      changed_.wait_for(lock_, kCancelPollInterval);
+    }
     if (!slot->taken) {
       slot->taken = true;
+      ++listing_;
       hold.unlock();
-      return list_(slot->path);
+      FolderFetch fetched = list_caught(list_, slot->path, {});
+      hold.lock();
+      --listing_;
+      changed_.notify_all();
+      return fetched;
     }
     while (!slot->done) {
       if (cancel_ != nullptr && cancel_->load()) return std::nullopt;
@@ -82,17 +97,29 @@ class FetchQueue {
   // A helper lister's loop: lists queued folders until stop().
   void serve() {
     MutexLock hold(lock_);
+    SlotPtr claimed;  // taken while the listing before it ended: listed next, here
     for (;;) {
-      SlotPtr slot;
-      while (!stopped_ && !(slot = next_locked())) changed_.wait(lock_);
-      if (stopped_) return;
-      slot->taken = true;
-      ++held_;
+      SlotPtr slot = std::move(claimed);
+      claimed.reset();
+      if (!slot) {
+        ++idle_;
+        while (!stopped_ && !(listing_ < at_once_ && (slot = next_locked()))) changed_.wait(lock_);
+        --idle_;
+        if (!stopped_) ++listing_;
+      }
+      if (stopped_) return;  // the walk is over: nobody waits for `slot`
       hold.unlock();
-      FolderFetch fetched = list_caught(list_, slot->path);
+      const NextFolder next = [this, &claimed]() -> std::string {
+        MutexLock inner(lock_);
+        if (claimed || stopped_) return {};
+        claimed = next_locked();
+        return claimed ? claimed->path : std::string();
+      };
+      FolderFetch fetched = list_caught(list_, slot->path, next);
       hold.lock();
       slot->fetched.emplace(std::move(fetched));
       slot->done = true;
+      if (!claimed) --listing_;
       changed_.notify_all();
     }
   }
@@ -107,21 +134,27 @@ class FetchQueue {
 
  private:
   // The newest folder no lister has taken, unless enough listings wait unused.
+  // It is taken for a helper.
   SlotPtr next_locked() SK_REQUIRES(lock_) {
     while (!waiting_.empty() && waiting_.back()->taken) waiting_.pop_back();
     if (waiting_.empty() || held_ >= ahead_) return nullptr;
     SlotPtr slot = std::move(waiting_.back());
     waiting_.pop_back();
+    slot->taken = true;
+    ++held_;
     return slot;
   }
 
-  const FolderLister& list_;
+  const ChainedFolderLister& list_;
   const unsigned ahead_;
+  const unsigned at_once_;
   const CancelFlag* cancel_;
   Mutex lock_;
   CondVar changed_;                                    // paired with lock_
   std::vector<SlotPtr> waiting_ SK_GUARDED_BY(lock_);  // newest last; taken ones dropped lazily
   unsigned held_ SK_GUARDED_BY(lock_) = 0;             // taken by helpers, not yet used by the walk
+  unsigned idle_ SK_GUARDED_BY(lock_) = 0;             // helpers waiting for a folder
+  unsigned listing_ SK_GUARDED_BY(lock_) = 0;  // listings under way (a helper's claimed one too)
   bool stopped_ SK_GUARDED_BY(lock_) = false;
 };
 
@@ -238,18 +271,23 @@ bool cancelled(const CancelFlag* cancel) {
 
 }  // namespace
 
-Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
-                                const RemoteFolderCallback& on_folder,
-                                const ListedFileCallback& on_file) {
+namespace {
+
+// The walk with `helpers` helper listers; the walking thread lists a folder itself only when it
+// needs one no helper has taken (always without helpers, or when no helper thread could be
+// started).
+Result<WalkReport> walk_with_helpers(const WalkPlan& plan, const ChainedFolderLister& list,
+                                     const RemoteFolderCallback& on_folder,
+                                     const ListedFileCallback& on_file, unsigned helper_count) {
   const unsigned fetchers = std::max(1u, plan.fetchers);
-  FetchQueue queue(list, 2 * fetchers, plan.cancel);
+  FetchQueue queue(list, 4 * fetchers, fetchers, plan.cancel);
   Walker walker{plan, queue, on_file, {}, {}, {}};
   const std::string start = trim_slashes(plan.start_rel);
   const std::string resolved =
       walker.paths.resolve("/", join_remote(plan.root, start)).value_or("/");
   walker.paths.visit(resolved);
   walker.push(start, resolved, 0, false);
-  Helpers helpers(queue, fetchers - 1);
+  Helpers helpers(queue, helper_count);
   bool first = true;
   while (!walker.stack.empty()) {
     WalkFrame frame = std::move(walker.stack.back());
@@ -270,6 +308,26 @@ Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
   std::sort(walker.report.gaps.begin(), walker.report.gaps.end(),
             [](const WalkGap& a, const WalkGap& b) { return a.rel < b.rel; });
   return std::move(walker.report);
+}
+
+}  // namespace
+
+// The walking thread is one of the listers.
+Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
+                                const RemoteFolderCallback& on_folder,
+                                const ListedFileCallback& on_file) {
+  const ChainedFolderLister chained = [&list](const std::string& path, const NextFolder&) {
+    return list(path);
+  };
+  return walk_with_helpers(plan, chained, on_folder, on_file, std::max(1u, plan.fetchers) - 1);
+}
+
+// Only helpers can take their next folder, so they do all the listing (one helper for one
+// fetcher).
+Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister& list,
+                                const RemoteFolderCallback& on_folder,
+                                const ListedFileCallback& on_file) {
+  return walk_with_helpers(plan, list, on_folder, on_file, std::max(1u, plan.fetchers));
 }
 
 std::string unreadable_folder_text(const std::string& rel, const std::string& why) {

@@ -1,7 +1,8 @@
 // walk_folders: the walk of a server tree over one shared folder queue. The calling thread
 // walks the tree depth first and hands each folder's listing to the callbacks in that fixed
-// order, while up to `fetchers` listers (the caller's thread among them) list the folders it
-// has queued, side by side; so the result never depends on the order listings arrive. A
+// order, while up to `fetchers` listings at once (on helper threads, and on the caller's
+// thread for a folder it needs that no helper has taken) list the folders it has queued, side
+// by side; so the result never depends on the order listings arrive. A
 // folder that cannot be listed, or not whole, is a gap of the walk, which goes on with the
 // others. The callbacks run on the calling thread only. Blocks on the network.
 #pragma once
@@ -52,6 +53,13 @@ struct FolderFetch {
 
 // Lists the folder at an absolute path. Called from up to `fetchers` threads at once.
 using FolderLister = std::function<FolderFetch(const std::string& path)>;
+// Asked by a lister once a listing's data has ended: takes the next queued folder for the same
+// lister, which lists it next, and answers its absolute path (empty: none taken), so that its
+// listing can go out before the closing reply of this one is read.
+using NextFolder = std::function<std::string()>;
+// A lister that may take its next folder so.
+using ChainedFolderLister =
+    std::function<FolderFetch(const std::string& path, const NextFolder& next)>;
 
 struct WalkPlan {
   const Site& site;                    // its exclusion rules apply; must outlive the walk
@@ -74,6 +82,11 @@ struct WalkPlan {
 // has already entered or queued; links listed without a target are not entered. Below a
 // link, plain folders obey the same rule; elsewhere they are always entered.
 Result<WalkReport> walk_folders(const WalkPlan& plan, const FolderLister& list,
+                                const RemoteFolderCallback& on_folder,
+                                const ListedFileCallback& on_file);
+// With a chained lister, helper threads do all the listing (one for a single fetcher), each
+// taking its next folder as a listing ends.
+Result<WalkReport> walk_folders(const WalkPlan& plan, const ChainedFolderLister& list,
                                 const RemoteFolderCallback& on_folder,
                                 const ListedFileCallback& on_file);
 

@@ -17,7 +17,7 @@ bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledCo
 
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
-                            const RetryStop& stop) {
+                            const RetryStop& stop, const std::string& prefer) {
   auto stopped = [&]() -> std::optional<Error> {
     return stop.stopped ? stop.stopped() : std::nullopt;
   };
@@ -27,7 +27,7 @@ Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site&
       pools.clock->sleep_for(kRetryPauses[attempt - 1]);
       if (auto end = stopped()) return std::move(*end);
     }
-    auto conn = pool_checkout(pools, store, site, transfer, stop.cancel);
+    auto conn = pool_checkout(pools, store, site, transfer, stop.cancel, prefer);
     if (!conn.ok()) return std::move(conn).take_error();
     if (auto end = stopped()) {  // the wait for the connection may have outlasted the caller
       pool_return(pools, site.id, std::move(conn).value(), transfer);

@@ -53,20 +53,22 @@ struct RetryStop {
 // safe to run again from the start on another connection: it computes everything (the remote
 // root too) inside the attempt. `stop` lets a caller that can give up (a job) end the routine
 // between the steps.
+// `prefer` as pool_checkout's.
 Status run_with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
                             bool transfer, const std::function<FtpStatus(PooledConn&)>& op,
-                            const RetryStop& stop = {});
+                            const RetryStop& stop = {}, const std::string& prefer = {});
 
 // run_with_pooled_conn for `op` (PooledConn& -> FtpResult<T>), answering its value or the
 // routine's error text. `cancel` (a job's flag) is the RetryStop's `cancel`, with no stop hook.
+// `prefer` as pool_checkout's.
 template <class Op>
 auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site, bool transfer,
-                      Op&& op, const CancelFlag* cancel = nullptr) {
+                      Op&& op, const CancelFlag* cancel = nullptr, const std::string& prefer = {}) {
   using R = std::invoke_result_t<Op&, PooledConn&>;
   using T = typename R::value_type;
   if constexpr (std::is_void_v<T>) {
     return run_with_pooled_conn(pools, store, site, transfer, std::forward<Op>(op),
-                                RetryStop{cancel, {}});
+                                RetryStop{cancel, {}}, prefer);
   } else {
     std::optional<T> value;
     Status status = run_with_pooled_conn(
@@ -77,7 +79,7 @@ auto with_pooled_conn(FtpPools& pools, CredentialStore& store, const Site& site,
           value = std::move(r).value();
           return {};
         },
-        RetryStop{cancel, {}});
+        RetryStop{cancel, {}}, prefer);
     if (!status.ok()) return Result<T>(std::move(status).take_error());
     return Result<T>(std::move(*value));
   }

@@ -51,9 +51,14 @@ FtpStatus FtpSession::drain_owed_replies_locked() {
   return {};
 }
 
+FtpStatus FtpSession::settle_locked() {
+  if (auto ahead = drop_transfer_ahead_locked(); !ahead.ok()) return ahead;
+  return drain_owed_replies_locked();
+}
+
 FtpResult<FtpReply> FtpSession::command_locked(std::string_view line,
                                                std::initializer_list<int> accepted) {
-  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return std::move(owed).take_error();
+  if (auto owed = settle_locked(); !owed.ok()) return std::move(owed).take_error();
   if (auto sent = control_.send_line(line); !sent.ok()) return std::move(sent).take_error();
   auto reply = control_.read_reply();
   if (!reply.ok()) return reply;
@@ -88,7 +93,7 @@ void FtpSession::set_deadline_locked(std::chrono::steady_clock::time_point deadl
 FtpStatus FtpSession::send_quit(std::chrono::steady_clock::time_point deadline) {
   MutexLock hold(lock_);
   set_deadline_locked(deadline);
-  if (auto owed = drain_owed_replies_locked(); !owed.ok()) return owed;
+  if (auto owed = settle_locked(); !owed.ok()) return owed;
   return control_.send_line(command_line("QUIT"));
 }
 
@@ -110,6 +115,16 @@ bool FtpSession::data_connection_open() const {
 bool FtpSession::pipelines_transfers() const {
   MutexLock hold(lock_);
   return pipelining_;
+}
+
+FtpSession::TransferAhead FtpSession::transfer_ahead() const {
+  MutexLock hold(lock_);
+  return {ahead_, ahead_sent_};
+}
+
+void FtpSession::note_transfer_ahead_locked(std::string_view command) {
+  ahead_ = std::string(command);
+  ahead_sent_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace sk

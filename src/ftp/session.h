@@ -71,6 +71,14 @@ class FtpSession {
   // Whether transfer commands still go out together with their PASV (data_connection.h);
   // false once the server refused one sent that way.
   bool pipelines_transfers() const;
+  // The transfer command that went out ahead, with its PASV, before the closing reply of the
+  // transfer before it was read (finish_transfer's `next_command`), and when; an empty command
+  // when none waits.
+  struct TransferAhead {
+    std::string command;
+    std::chrono::steady_clock::time_point sent_at;
+  };
+  TransferAhead transfer_ahead() const;
 
   // How long active mode waits for the server's data connection (30 s). Tests shorten it.
   void set_accept_timeout(std::chrono::milliseconds timeout) { accept_timeout_ = timeout; }
@@ -96,6 +104,13 @@ class FtpSession {
   FtpResult<FtpReply> read_first_reply(std::initializer_list<int> accepted) SK_REQUIRES(lock_);
   // Reads and drops the replies owed to commands whose outcome no longer matters.
   FtpStatus drain_owed_replies_locked() SK_REQUIRES(lock_);
+  // Gives up the transfer sent ahead, if any, so that the next command's reply is its own:
+  // its PASV reply is read, its data connection made and closed at once, and its replies read
+  // and dropped.
+  FtpStatus drop_transfer_ahead_locked() SK_REQUIRES(lock_);
+  // What a session owes before its next command: the transfer ahead given up, then the owed
+  // replies read.
+  FtpStatus settle_locked() SK_REQUIRES(lock_);
   FtpResult<Socket> open_active(std::string_view transfer_command,
                                 std::initializer_list<int> accepted, FtpReply* early_reply)
       SK_REQUIRES(lock_);
@@ -104,7 +119,8 @@ class FtpSession {
 
   friend FtpResult<DataConnection> open_data_connection(FtpSession&, std::string_view,
                                                         std::initializer_list<int>, TransferStart);
-  friend FtpStatus finish_transfer(FtpSession&, DataConnection&);
+  friend FtpStatus finish_transfer(FtpSession&, DataConnection&, std::string_view);
+  void note_transfer_ahead_locked(std::string_view command) SK_REQUIRES(lock_);
 
   mutable Mutex lock_;  // the control connection's lock
   ControlConnection control_ SK_GUARDED_BY(lock_);
@@ -115,6 +131,10 @@ class FtpSession {
   // Replies still to come for commands sent together with one that failed (a transfer command
   // after a refused PASV): read before the next command, so that replies stay in step.
   int owed_replies_ SK_GUARDED_BY(lock_) = 0;
+  // The transfer command sent ahead with its PASV (see transfer_ahead()): its replies come
+  // before any other command's, and open_data_connection with the same command takes them up.
+  std::string ahead_ SK_GUARDED_BY(lock_);
+  std::chrono::steady_clock::time_point ahead_sent_ SK_GUARDED_BY(lock_);
   const DataMode mode_;
   const SocketAddress peer_;   // the control connection's peer
   const SocketAddress local_;  // the control connection's own address (what PORT advertises)

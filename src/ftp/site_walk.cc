@@ -28,10 +28,13 @@ Result<WalkReport> walk_site_plan(FtpPools& pools, CredentialStore& secrets, Wal
       plan.cancel);
   if (!rooted) return std::move(rooted).take_error();
   plan.fetchers = site_walk_fetchers(site);
-  const FolderLister list = [&](const std::string& path) -> FolderFetch {
+  // The connection that may hold this folder's listing, sent ahead, is preferred.
+  const ChainedFolderLister list = [&](const std::string& path,
+                                       const NextFolder& next) -> FolderFetch {
     return {with_pooled_conn(
                 pools, secrets, site, true,
-                [&](PooledConn& conn) { return list_remote_folder(conn, path); }, plan.cancel),
+                [&](PooledConn& conn) { return list_remote_folder(conn, path, next); }, plan.cancel,
+                list_by_path_command(path)),
             false};
   };
   return walk_folders(plan, list, on_folder, on_file);

@@ -46,4 +46,14 @@ std::optional<JobTask> next_task(JobQueue& queue, const JobControl& control) {
   }
 }
 
+std::optional<JobTask> take_waiting_download(JobQueue& queue, const JobControl& control) {
+  MutexLock hold(queue.lock);
+  if (control.is_cancelled() || queue.tasks.empty() ||
+      queue.tasks.front().kind != JobTask::Kind::Download)
+    return std::nullopt;
+  JobTask task = std::move(queue.tasks.front());
+  queue.tasks.pop_front();
+  return task;
+}
+
 }  // namespace sk

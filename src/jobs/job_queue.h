@@ -36,4 +36,8 @@ void end_queue_scanning(JobQueue& queue);
 // every 200 ms to look at the cancel flag.
 std::optional<JobTask> next_task(JobQueue& queue, const JobControl& control);
 
+// The next task when it is waiting already and is a download; none otherwise, and none once
+// the job is cancelled. Never waits.
+std::optional<JobTask> take_waiting_download(JobQueue& queue, const JobControl& control);
+
 }  // namespace sk

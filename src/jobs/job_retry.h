@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/result.h"
 #include "ftp/connect.h"
@@ -18,7 +19,10 @@ namespace sk {
 // job's cancel flag, so a cancel also ends a checkout or a wait on a silent server. Once the
 // job is cancelled, the routine ends with "Abgebrochen" at its next step: a connection in hand
 // then goes back unused, and one whose attempt failed is dropped.
+// `prefer`: a transfer command sent ahead for this work; the connection holding it is taken
+// when it is idle (pool_checkout).
 Status run_job_attempts(const JobState& state, const Site& site, JobControl& control,
-                        const std::function<FtpStatus(PooledConn&)>& attempt);
+                        const std::function<FtpStatus(PooledConn&)>& attempt,
+                        const std::string& prefer = {});
 
 }  // namespace sk

@@ -14,9 +14,9 @@ namespace sk {
 namespace {
 
 // run_task, with anything it throws turned into the task's error text.
-Result<TaskDone> run_task_caught(JobContext& job, const JobTask& task) {
+Result<TaskDone> run_task_caught(JobContext& job, const JobTask& task, const DownloadChain& chain) {
   try {
-    return run_task(job, task);
+    return run_task(job, task, chain);
   } catch (...) {
     return fail(exception_text());
   }
@@ -68,10 +68,23 @@ std::string fs_changed_json(const std::string& site_id, const std::string& side,
   return w.take();
 }
 
+// A download the worker took early goes first: its transfer may be waiting on a connection.
 void job_worker(JobContext& job) {
-  while (auto task = next_task(job.queue, *job.control)) {
+  std::optional<ClaimedDownload> next;
+  for (;;) {
+    DownloadChain chain{{}, &next};
+    std::optional<JobTask> task;
+    if (next) {
+      if (job.control->is_cancelled()) return;
+      task = std::move(next->task);
+      chain.ahead_command = std::move(next->command);
+      next.reset();
+    } else {
+      task = next_task(job.queue, *job.control);
+    }
+    if (!task) return;
     begin_task(job, *task);
-    Result<TaskDone> outcome = run_task_caught(job, *task);
+    Result<TaskDone> outcome = run_task_caught(job, *task, chain);
     end_task(job, *task, outcome);
     if (outcome.ok()) announce_success(job, *task, *outcome);
   }

@@ -6,9 +6,11 @@
 #include "core/os_error.h"
 #include "core/regular_file.h"
 #include "core/slash_path.h"
+#include "ftp/control_connection.h"
 #include "ftp/remote_path.h"
 #include "ftp/remote_tree.h"
 #include "jobs/copy_work.h"
+#include "jobs/job_queue.h"
 #include "jobs/job_retry.h"
 #include "jobs/local_copy.h"
 #include "jobs/transfer.h"
@@ -29,8 +31,9 @@ void make_parents_once(JobContext& job, PooledConn& conn, const std::string& rel
                    [&] { return !job.control->is_cancelled(); });
 }
 
-Status network(JobContext& job, const std::function<FtpStatus(PooledConn&)>& attempt) {
-  return run_job_attempts(job.state, job.site, *job.control, attempt);
+Status network(JobContext& job, const std::function<FtpStatus(PooledConn&)>& attempt,
+               const std::string& prefer = {}) {
+  return run_job_attempts(job.state, job.site, *job.control, attempt, prefer);
 }
 
 // A network task that leaves no stamp.
@@ -68,19 +71,33 @@ Result<SiteItem> download_target(const Site& site, const std::string& rel) {
   return item;
 }
 
-Result<TaskDone> download(JobContext& job, const JobTask& task) {
+// Takes the next download waiting in the queue for `conn`, once per task: its remote path,
+// empty when none is taken.
+std::string claim_next_download(JobContext& job, const PooledConn& conn,
+                                const DownloadChain& chain) {
+  if (chain.next == nullptr || *chain.next || !conn.session->pipelines_transfers()) return {};
+  auto next = take_waiting_download(job.queue, *job.control);
+  if (!next) return {};
+  std::string path = remote_path_of(conn, job.site, next->source);
+  *chain.next = ClaimedDownload{std::move(*next), command_line("RETR", path)};
+  return path;
+}
+
+Result<TaskDone> download(JobContext& job, const JobTask& task, const DownloadChain& chain) {
   // A target that cannot be had (a link on the way out of the site, a folder that cannot be
   // made) fails at once; nothing is fetched for it.
   auto target = download_target(job.site, task.target);
   if (!target) return std::move(target).take_error();
   TaskDone done;
-  Status outcome = network(job, [&](PooledConn& conn) -> FtpStatus {
-    auto got = download_file(conn, remote_path_of(conn, job.site, task.source), *target,
-                             *job.control, expected_size(task));
+  auto attempt = [&](PooledConn& conn) -> FtpStatus {
+    auto got =
+        download_file(conn, remote_path_of(conn, job.site, task.source), *target, *job.control,
+                      expected_size(task), [&] { return claim_next_download(job, conn, chain); });
     if (!got.ok()) return std::move(got).take_error();
     done.stamp = *got;
     return {};
-  });
+  };
+  Status outcome = network(job, attempt, chain.ahead_command);
   if (!outcome) return std::move(outcome).take_error();
   return done;
 }
@@ -164,7 +181,7 @@ Result<TaskDone> upload_with_retry(JobContext& job, const JobTask& task) {
   return done;
 }
 
-Result<TaskDone> run_task(JobContext& job, const JobTask& task) {
+Result<TaskDone> run_task(JobContext& job, const JobTask& task, const DownloadChain& chain) {
   if (job.control->is_cancelled()) return fail(kCancelledText);
   if (touches_site_folder(task.kind)) {
     if (auto usable = check_site_folder(job.site.localPath); !usable.ok())
@@ -175,7 +192,7 @@ Result<TaskDone> run_task(JobContext& job, const JobTask& task) {
     case Kind::UploadPath:
       return upload_with_retry(job, task);
     case Kind::Download:
-      return download(job, task);
+      return download(job, task, chain);
     case Kind::CopyRemote:
       return copy_remote(job, task);
     case Kind::DeleteRemote:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/result.h"
 #include "jobs/job_context.h"
@@ -21,7 +22,22 @@ struct TaskDone {
   std::optional<FileStamp> stamp;
 };
 
-Result<TaskDone> run_task(JobContext& job, const JobTask& task);
+// A download a worker took from the queue while the one before it finished, and the transfer
+// command that may have gone out ahead for it on that one's connection.
+struct ClaimedDownload {
+  JobTask task;
+  std::string command;
+};
+
+// How a worker's downloads follow each other on one connection: the command that may have gone
+// out ahead for this task (its connection is preferred at checkout), and where a download
+// leaves the next one it takes from the queue once its data has ended; null: none is taken.
+struct DownloadChain {
+  std::string ahead_command;
+  std::optional<ClaimedDownload>* next = nullptr;
+};
+
+Result<TaskDone> run_task(JobContext& job, const JobTask& task, const DownloadChain& chain = {});
 
 // The body of Upload and UploadPath: each attempt first asks for the remote parent folders
 // (each at most once per job, under the job's created-folders lock), then sends the file: for

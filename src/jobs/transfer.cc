@@ -77,10 +77,10 @@ FtpStatus pump_down(DataConnection& data, int fd, JobControl& control, uint64_t&
 }
 
 // RETR into `fd`, emptied first (with disk reserved ahead of the data up to `expected_size`
-// when known); `received` counts the bytes written.
+// when known); `received` counts the bytes written. `next` as download_file's.
 FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int fd,
                           JobControl& control, std::optional<uint64_t> expected_size,
-                          uint64_t& received) {
+                          uint64_t& received, const NextDownload& next = {}) {
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_local_error();
   DiskReservation reservation{fd, expected_size.value_or(0), kReserveStep, 0};
   if (control.is_cancelled()) return job_cancelled_error();
@@ -88,7 +88,10 @@ FtpStatus receive_counted(PooledConn& conn, const std::string& remote_path, int 
                                    {.pipelined = true});
   if (!data.ok()) return std::move(data).take_error();
   FtpStatus body = pump_down(*data, fd, control, received, reservation);
-  FtpStatus closing = finish_transfer(*conn.session, *data);
+  const bool complete = body.ok() && (!expected_size || received >= *expected_size);
+  const std::string next_path = complete && next ? next() : std::string();
+  FtpStatus closing = finish_transfer(*conn.session, *data,
+                                      next_path.empty() ? "" : command_line("RETR", next_path));
   return first_failure(std::move(body), std::move(closing));
 }
 
@@ -139,14 +142,15 @@ FtpResult<SentFile> send_stamped(PooledConn& conn, const std::string& remote_pat
 // download_file on a target whose folder is open.
 FtpResult<FileStamp> download_into(PooledConn& conn, const std::string& remote_path,
                                    const SiteItem& target, JobControl& control,
-                                   std::optional<uint64_t> listed_size) {
+                                   std::optional<uint64_t> listed_size, const NextDownload& next) {
   const int dir = target.dir.get();
   auto partial = download_partial_name(target.name);
   if (!partial) return local_failure(partial.error(), target.path);
   auto file = create_partial_file_at(dir, *partial);
   if (!file) return local_failure(file.error(), target.path);
   uint64_t count = 0;
-  FtpStatus received = receive_counted(conn, remote_path, file->get(), control, listed_size, count);
+  FtpStatus received =
+      receive_counted(conn, remote_path, file->get(), control, listed_size, count, next);
   if (received.ok() && listed_size && count < *listed_size)
     received = short_data(count, *listed_size);
   if (!received.ok()) {
@@ -220,10 +224,10 @@ FtpResult<uint64_t> send_from(PooledConn& conn, const std::string& remote_path, 
 
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
                                    const SiteItem& target, JobControl& control,
-                                   std::optional<uint64_t> listed_size) {
+                                   std::optional<uint64_t> listed_size, const NextDownload& next) {
   if (control.is_cancelled()) return job_cancelled_error();
   if (has_nul(target.name) || target.name.empty()) return local_error(EINVAL, target.path);
-  auto got = download_into(conn, remote_path, target, control, listed_size);
+  auto got = download_into(conn, remote_path, target, control, listed_size, next);
   if (!got.ok()) return with_local_path(std::move(got).take_error(), target.path);
   return got;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,9 +44,14 @@ inline constexpr uint64_t kReserveStep = uint64_t(64) << 20;
 // the data, never past that size, and data that ends before that many bytes is a failed
 // transfer (a server that closes the data early but still answers 226 would otherwise leave
 // a cut-off file).
+// `next`, when given, is asked once the data has ended well, before the closing reply is read:
+// the remote path of the download this connection is to make next (empty for none), whose
+// transfer then goes out ahead (finish_transfer's `next_command`).
+using NextDownload = std::function<std::string()>;
 FtpResult<FileStamp> download_file(PooledConn& conn, const std::string& remote_path,
                                    const SiteItem& target, JobControl& control,
-                                   std::optional<uint64_t> listed_size = std::nullopt);
+                                   std::optional<uint64_t> listed_size = std::nullopt,
+                                   const NextDownload& next = {});
 
 // What an upload sent: the bytes, and the local file's stamp when nothing changed it while it
 // was sent (the same size and modification time before and after, and every byte sent).

@@ -20,8 +20,10 @@ using test::FakeFtpConn;
 using test::FakeFtpServer;
 using Lines = std::vector<std::string>;
 
-// Reads the whole transfer and finishes it; the data, or the error text after "error: ".
-std::string ReadAll(FtpSession& session, FtpResult<DataConnection> data) {
+// Reads the whole transfer and finishes it (sending `next` ahead); the data, or the error text
+// after "error: ".
+std::string ReadAll(FtpSession& session, FtpResult<DataConnection> data,
+                    std::string_view next = {}) {
   if (!data.ok()) return "error: " + ftp_error_text(data.error());
   std::string bytes;
   char chunk[kDataChunkSize];
@@ -31,7 +33,7 @@ std::string ReadAll(FtpSession& session, FtpResult<DataConnection> data) {
     if (n.value() == 0) break;
     bytes.append(chunk, n.value());
   }
-  auto done = finish_transfer(session, data.value());
+  auto done = finish_transfer(session, data.value(), next);
   if (!done.ok()) return "error: " + ftp_error_text(done.error());
   return bytes;
 }
@@ -106,6 +108,34 @@ TEST_F(DataFake, APipelinedTransferAfterAFailedPasvLeavesNoReplyOutOfStep) {
     EXPECT_EQ(pwd->text, "257 \"/\" is the current directory\r\n");
     EXPECT_EQ(fake.transcript().back(), "PWD");
   }
+}
+
+// A transfer sent ahead of the closing reply before it is taken up by the same command; before
+// anything else it is given up, whether the server serves or refuses it, and every later reply
+// is still its own command's.
+TEST_F(DataFake, ATransferSentAheadIsTakenUpByItsOwnCommandOrGivenUpBeforeAnyOther) {
+  fake_.on("RETR", [](FakeFtpConn& c, const std::string& path) {
+    if (path == "/refused") return c.send("550 Permission denied\r\n");
+    c.transfer("bytes of " + path);
+  });
+  auto s = Session(true);
+  ASSERT_TRUE(s);
+  const auto retr = [&](const std::string& path) {
+    return open_data_connection(*s, command_line("RETR", path), {150, 125}, {.pipelined = true});
+  };
+  EXPECT_EQ(ReadAll(*s, retr("/a"), command_line("RETR", "/b")), "bytes of /a");
+  EXPECT_EQ(s->transfer_ahead().command, command_line("RETR", "/b"));
+  EXPECT_EQ(ReadAll(*s, retr("/b")), "bytes of /b");
+  EXPECT_EQ(s->transfer_ahead().command, "");
+  for (const char* next : {"/c", "/refused"}) {
+    EXPECT_EQ(ReadAll(*s, retr("/a"), command_line("RETR", next)), "bytes of /a");
+    auto pwd = s->command(command_line("PWD"), {257});
+    ASSERT_TRUE(pwd.ok()) << next << ": " << ftp_error_text(pwd.error());
+    EXPECT_EQ(pwd->text, "257 \"/\" is the current directory\r\n") << next;
+  }
+  EXPECT_EQ(Commands(),
+            (Lines{"PASV", "RETR /a", "PASV", "RETR /b", "PASV", "RETR /a", "PASV", "RETR /c",
+                   "PWD", "PASV", "RETR /a", "PASV", "RETR /refused", "PWD"}));
 }
 
 TEST_F(DataFake, PasvReplyThatIsNotUtf8IsUnreadable) {

@@ -10,6 +10,8 @@
 
 #include "fixtures/ftp_server.h"
 #include "fixtures/ftp_server_fake.h"
+#include "ftp/control_connection.h"
+#include "ftp/data_connection.h"
 #include "ftp/fake_clock.h"
 #include "secrets/credential_store.h"
 
@@ -105,6 +107,52 @@ TEST_F(PoolTest, ConnectionGivenBackLastIsTakenFirst) {
   EXPECT_EQ(fake_.connections(), 2);
 }
 
+// A connection holding a download sent ahead of a closing reply is kept for the checkout that
+// prefers it; a checkout without a preference takes a plain one although it was given back
+// earlier.
+TEST_F(PoolTest, AConnectionHoldingATransferSentAheadGoesToTheCheckoutThatPrefersIt) {
+  fake_.on("RETR", [](FakeFtpConn& c, const std::string& path) { c.transfer("bytes of " + path); });
+  PooledConn plain = Checkout(true);
+  PooledConn ahead = Checkout(true);
+  {
+    auto data = open_data_connection(*ahead.session, command_line("RETR", "/x"), {150, 125},
+                                     {.pipelined = true});
+    ASSERT_TRUE(data.ok()) << ftp_error_text(data.error());
+    char chunk[kDataChunkSize];
+    for (auto n = data->read_some(chunk, sizeof chunk); n.ok() && *n > 0;)
+      n = data->read_some(chunk, sizeof chunk);
+    ASSERT_TRUE(finish_transfer(*ahead.session, *data, command_line("RETR", "/y")).ok());
+  }
+  FtpSession* const holding = ahead.session.get();
+  FtpSession* const other = plain.session.get();
+  Return(std::move(plain), true);
+  Return(std::move(ahead), true);  // the last given back
+  PooledConn first = Checkout(true);
+  EXPECT_EQ(first.session.get(), other);
+  auto second = pool_checkout(pools_, *store_, site_, true, nullptr, command_line("RETR", "/y"));
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->session.get(), holding);
+  EXPECT_EQ(second->session->transfer_ahead().command, command_line("RETR", "/y"));
+  EXPECT_EQ(fake_.connections(), 2);
+}
+
+// Whether the server lists by path is the server's: a new session starts from what an earlier
+// one found, until the site is disconnected.
+TEST_F(PoolTest, ANewSessionStartsFromWhatAnotherFoundAboutListingByPath) {
+  PooledConn finder = Checkout();
+  finder.session->listing_way().by_path = ListingWay::ByPath::Fails;
+  PooledConn held = Checkout();  // opened before the finding was given back
+  EXPECT_EQ(held.session->listing_way().by_path, ListingWay::ByPath::Unknown);
+  Return(std::move(finder));
+  PooledConn again = Checkout();  // the finder itself
+  PooledConn opened = Checkout();
+  EXPECT_EQ(opened.session->listing_way().by_path, ListingWay::ByPath::Fails);
+  Return(std::move(again));
+  Return(std::move(opened));
+  disconnect_site(pools_, site_.id);
+  EXPECT_EQ(Checkout().session->listing_way().by_path, ListingWay::ByPath::Unknown);
+}
+
 TEST_F(PoolTest, IdleFor44SecondsIsUsedWithoutProbe) {
   Return(Checkout());
   clock_->advance(44s);
@@ -127,7 +175,7 @@ TEST_F(PoolTest, FailedProbeIsReplacedByANewConnectionWithoutError) {
   });
   Return(Checkout());
   clock_->advance(10min);
-  PooledConn fresh = Checkout();
+  PooledConn again = Checkout();  // the finder itself
   EXPECT_EQ(fake_.connections(), 2);
   EXPECT_EQ(Open(), 1u);
 }
@@ -242,9 +290,10 @@ TEST_F(PoolTest, DisconnectQuitsSilentConnectionsTogetherUnderOneBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, kQuitTimeout / 3);
   EXPECT_EQ(Open(), 0u);
   EXPECT_TRUE(Eventually([&] { return Count("QUIT") == 4; }));
-  PooledConn fresh = Checkout();  // a new connection, not one of the quitting ones
+  PooledConn again =
+      Checkout();  // the finder itself  // a new connection, not one of the quitting ones
   EXPECT_EQ(fake_.connections(), 5);
-  Return(std::move(fresh));
+  Return(std::move(again));
   pools_.quits.wait_all();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kQuitTimeout);
 }

@@ -139,6 +139,38 @@ TEST_F(SiteWalk, ListingsAnsweringInAShuffledOrderGiveTheSameWalkAsOneConnection
                                 "a", "a/in"}));
 }
 
+// A server that sends a listing's 226 only once the data connection is closed, as vsftpd does:
+// once the session lists by path, each next folder's PASV and LIST go out before that 226, on
+// one connection as on three, and the walk is the same.
+TEST_F(SiteWalk, ListingsSentAheadOfTheClosingReplyGiveTheSameWalk) {
+  std::map<std::string, std::string> tree{{"/", File("top.txt")}};
+  for (char name = 'a'; name <= 'p'; ++name) {
+    const std::string folder(1, name);
+    tree["/"] += Dir(folder);
+    tree["/" + folder] = File(folder + "1.txt") + File(folder + "2.txt");
+  }
+  Tree(tree);
+  ServeListings([](const std::string&) { return 0ms; });
+  fake_.set_closing_waits(true);
+  const auto early = [this] {
+    const auto arrivals = fake_.arrivals();
+    return std::count_if(arrivals.begin(), arrivals.end(), [](const auto& a) {
+      return a.what == "(next line before the closing reply)";
+    });
+  };
+  const Walked one = Walk(1);
+  ASSERT_TRUE(one.report.ok()) << one.report.error();
+  // The first listings find out whether the server lists by path; the last has no next.
+  EXPECT_GE(early(), 3) << "the folders were listed one after the other's 226";
+  const auto before = early();
+  const Walked three = Walk(4);
+  ASSERT_TRUE(three.report.ok()) << three.report.error();
+  EXPECT_GT(early(), before);
+  EXPECT_EQ(three.folders, one.folders);
+  EXPECT_EQ(three.files, one.files);
+  EXPECT_EQ(one.files.size(), 33u);
+}
+
 TEST_F(SiteWalk, AFolderThatCannotBeListedIsAGapAndTheOthersAreListed) {
   auto tree = SixFolders();
   tree.erase("/c");

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "fixtures/ftp_server_fake.h"
@@ -24,9 +27,12 @@ bool readable_within(int fd, int ms) {
   return ::poll(&p, 1, ms) > 0;
 }
 
+constexpr const char* kEarlyNote = "(next line before the closing reply)";
+
 // The waits for a reply in `arrivals` from the first PASV that carries a transfer command on
 // (the listing of a download's scan comes before): the distinct reply counts of what the
-// client sent, QUIT left out.
+// client sent, QUIT left out. Lines that the server found waiting before a closing reply
+// (kEarlyNote) were sent before it: they count with the note, not when the server read them.
 int round_trips_of_transfers(const Arrivals& arrivals) {
   size_t from = 0;
   while (from + 1 < arrivals.size() &&
@@ -35,10 +41,27 @@ int round_trips_of_transfers(const Arrivals& arrivals) {
     ++from;
   }
   std::set<int> rounds;
+  int early = -1, read_at = -1;  // the note's count, and when the lines it saw were read
   for (size_t i = from; i < arrivals.size(); ++i) {
-    if (arrivals[i].what != "QUIT") rounds.insert(arrivals[i].replies_before);
+    int count = arrivals[i].replies_before;
+    if (arrivals[i].what == kEarlyNote) {
+      early = count;
+      read_at = -1;
+    } else if (early >= 0) {
+      if (read_at < 0) read_at = count;
+      if (count == read_at)
+        count = early;
+      else
+        early = -1;
+    }
+    if (arrivals[i].what != "QUIT") rounds.insert(count);
   }
   return static_cast<int>(rounds.size());
+}
+
+size_t notes_of(const Arrivals& arrivals, const std::string& what) {
+  return std::count_if(arrivals.begin(), arrivals.end(),
+                       [&](const auto& a) { return a.what == what; });
 }
 
 class RoundTrips : public ::testing::Test {
@@ -112,6 +135,72 @@ TEST_F(RoundTrips, SmallDownloadsCostTwoRoundTripsAFile) {
   EXPECT_EQ(final_state("download", R"({"siteId":"s-1","rels":[""]})"), "done []");
   EXPECT_LE(round_trips_of_transfers(server.arrivals()), 2 * 3);
   EXPECT_EQ(file_text(jobs.local.path() / "c.html"), "content of /c.html");
+}
+
+// vsftpd sends a download's 226 only once it sees the data connection closed: the next file's
+// PASV and RETR go out as soon as the data has ended, so the wait for that 226 is no round trip
+// of its own.
+TEST_F(RoundTrips, SmallDownloadsFromAServerThatAnswersOnceTheDataIsClosedCostTwoRoundTripsAFile) {
+  server.set_closing_waits(true);
+  server.on("RETR",
+            [](FakeFtpConn& c, const std::string& path) { c.transfer("content of " + path); });
+  server.set_listing("/",
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 a.html\r\n"
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 b.html\r\n"
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 c.html\r\n"
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 d.html\r\n");
+  EXPECT_EQ(final_state("download", R"({"siteId":"s-1","rels":[""]})"), "done []");
+  const Arrivals arrivals = server.arrivals();
+  EXPECT_EQ(notes_of(arrivals, kEarlyNote), 3u) << "each file after the first went out early";
+  EXPECT_LE(round_trips_of_transfers(arrivals), 2 * 4);
+  EXPECT_EQ(server.connections(), 1);
+  for (const char* name : {"a.html", "b.html", "c.html", "d.html"})
+    EXPECT_EQ(file_text(jobs.local.path() / name), std::string("content of /") + name);
+}
+
+// A file whose transfer went out before the reply of the one before it was read still gets its
+// own outcome: a refusal of its RETR, or a failed closing reply, fails that file alone, and the
+// files around it arrive on the same connection.
+TEST_F(RoundTrips, AFileSentAheadThatFailsFailsAloneAndTheOthersArrive) {
+  struct Case {
+    const char* why;
+    std::function<void(FakeFtpConn&, const std::string&)> serve_b;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"its RETR refused",
+       [](FakeFtpConn& c, const std::string&) { c.send("550 Permission denied\r\n"); },
+       "b.html: Server meldet: 550 Permission denied"},
+      {"its closing reply a failure",
+       [](FakeFtpConn& c, const std::string&) {
+         c.transfer("cut", "451 Local error in processing\r\n");
+       },
+       "b.html: Server meldet: 451 Local error in processing"},
+  };
+  for (const Case& k : cases) {
+    test::FakeFtpServer fake;
+    fake.set_closing_waits(true);
+    fake.on("RETR", [&](FakeFtpConn& c, const std::string& path) {
+      if (path == "/b.html") return k.serve_b(c, path);
+      c.transfer("content of " + path);
+    });
+    fake.set_listing("/",
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 a.html\r\n"
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 b.html\r\n"
+                     "-rw-r--r-- 1 u g 17 Jan 01 2024 c.html\r\n");
+    test::JobHarness harness;
+    Site site = fake.site("s-2");
+    site.connections = 1;
+    harness.add_site(site, "pw");
+    const uint64_t id = harness.start("download", R"({"siteId":"s-2","rels":[""]})");
+    auto final_event = harness.final_json(id);
+    ASSERT_TRUE(final_event) << k.why;
+    EXPECT_EQ((*final_event)["errors"].dump(), std::string("[\"") + k.error + "\"]") << k.why;
+    EXPECT_EQ(file_text(harness.local.path() / "a.html"), "content of /a.html") << k.why;
+    EXPECT_EQ(file_text(harness.local.path() / "c.html"), "content of /c.html") << k.why;
+    EXPECT_FALSE(std::filesystem::exists(harness.local.path() / "b.html")) << k.why;
+    EXPECT_EQ(fake.connections(), 1) << k.why << ": the session stayed in step";
+  }
 }
 
 // A server that answers a transfer command which came before its data connection could be made
