@@ -5,7 +5,7 @@
 
 #include "core/debug_log.h"
 #include "core/os_error.h"
-#include "ftp/exchange_log.h"
+#include "ftp/transcript.h"
 #include "ftp/text.h"
 #include "secrets/wipe.h"
 

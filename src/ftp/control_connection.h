@@ -36,7 +36,7 @@ FtpResult<FtpReply> accept_reply(FtpReply reply, std::initializer_list<int> acce
 
 class ControlConnection {
  public:
-  // `log_tag` names the connection in the diagnostic log (ftp/exchange_log.h).
+  // `log_tag` names the connection in the diagnostic log (ftp/transcript.h).
   explicit ControlConnection(Socket socket, IoWait wait = {}, std::string log_tag = "ftp")
       : socket_(std::move(socket)), wait_(wait), log_tag_(std::move(log_tag)) {}
   ControlConnection(const ControlConnection&) = delete;

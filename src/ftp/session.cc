@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/mutex.h"
-#include "ftp/exchange_log.h"
+#include "ftp/transcript.h"
 #include "secrets/wipe.h"
 
 namespace sk {

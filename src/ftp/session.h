@@ -63,7 +63,7 @@ class FtpSession {
   FtpStatus read_quit_reply(std::chrono::steady_clock::time_point deadline);
 
   DataMode mode() const { return mode_; }
-  // The connection's name in the diagnostic log (ftp/exchange_log.h).
+  // The connection's name in the diagnostic log (ftp/transcript.h).
   const std::string& log_tag() const { return log_tag_; }
   const SocketAddress& peer() const { return peer_; }
   const SocketAddress& local() const { return local_; }

@@ -1,6 +1,6 @@
 // The control connection's exchange in the diagnostic log: against pyftpdlib (a whole login,
 // the password nowhere), against a server that hangs up, and the texts the log shows.
-#include "ftp/exchange_log.h"
+#include "ftp/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using test::LogCapture;
 using test::MessagesDebugSetting;
 using Lines = std::vector<std::string>;
 
-TEST(ExchangeLogText, SecretArgumentsAreHidden) {
+TEST(TranscriptText, SecretArgumentsAreHidden) {
   struct Row {
     const char* sent;
     const char* logged;
@@ -37,7 +37,7 @@ TEST(ExchangeLogText, SecretArgumentsAreHidden) {
   for (const Row& row : rows) EXPECT_EQ(command_for_log(row.sent), row.logged) << row.why;
 }
 
-TEST(ExchangeLogText, ARepliesFirstLineStandsForIt) {
+TEST(TranscriptText, ARepliesFirstLineStandsForIt) {
   struct Row {
     std::string text;
     std::string logged;
@@ -51,7 +51,7 @@ TEST(ExchangeLogText, ARepliesFirstLineStandsForIt) {
   for (const Row& row : rows) EXPECT_EQ(reply_for_log({0, row.text}), row.logged) << row.why;
 }
 
-TEST(ExchangeLogText, TheTagNamesLocalPortHostAndServerPort) {
+TEST(TranscriptText, TheTagNamesLocalPortHostAndServerPort) {
   auto peer = parse_ip_literal("::1", 2121);
   auto local = parse_ip_literal("::1", 40001);
   ASSERT_TRUE(peer && local);
@@ -59,7 +59,7 @@ TEST(ExchangeLogText, TheTagNamesLocalPortHostAndServerPort) {
   EXPECT_EQ(connection_log_tag("", *peer, *local), "ftp#40001 [::1]:2121");
 }
 
-class ExchangeLogReal : public ::testing::Test {
+class TranscriptReal : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.running()) << server_.error(); }
 
@@ -91,7 +91,7 @@ Lines Exchange(const std::vector<std::string>& messages, const std::string& tag)
   return out;
 }
 
-TEST_F(ExchangeLogReal, ALoginIsLoggedCommandByCommandWithoutThePassword) {
+TEST_F(TranscriptReal, ALoginIsLoggedCommandByCommandWithoutThePassword) {
   MessagesDebugSetting on("stagekeeper");
   LogCapture capture;
   const std::string tag = LogInAndQuit();
@@ -105,14 +105,14 @@ TEST_F(ExchangeLogReal, ALoginIsLoggedCommandByCommandWithoutThePassword) {
   }
 }
 
-TEST_F(ExchangeLogReal, NothingIsWrittenWhileTheLogIsOff) {
+TEST_F(TranscriptReal, NothingIsWrittenWhileTheLogIsOff) {
   MessagesDebugSetting off(nullptr);
   LogCapture capture;
   ASSERT_FALSE(LogInAndQuit().empty());
   EXPECT_EQ(capture.messages(), Lines{});
 }
 
-TEST(ExchangeLogFake, AServerThatHangsUpLeavesTheReasonInTheLog) {
+TEST(TranscriptFake, AServerThatHangsUpLeavesTheReasonInTheLog) {
   test::FakeFtpServer fake;
   fake.on("USER", [](test::FakeFtpConn& c, const std::string&) { c.close(); });
   MessagesDebugSetting on("stagekeeper");

@@ -1,4 +1,4 @@
-#include "ftp/exchange_log.h"
+#include "ftp/transcript.h"
 
 #include <algorithm>
 #include <cctype>
