@@ -86,8 +86,4 @@ Result<std::string> read_name(JsonSource& src) {
   return std::move(*bytes);
 }
 
-Result<std::vector<std::string>> read_name_list(JsonSource& src) {
-  return read_list<std::string>(src, read_name);
-}
-
 }  // namespace sk

@@ -27,7 +27,6 @@ Result<std::vector<std::string>> read_string_list(JsonSource& src);
 // A name or a path of names in its interface form (core/name_bytes.h), as its bytes; a text
 // that is no such form is refused with the system's "Invalid argument" text.
 Result<std::string> read_name(JsonSource& src);
-Result<std::vector<std::string>> read_name_list(JsonSource& src);
 
 // The integer widths, each with its width's texts ("invalid type: …, expected u16",
 // "invalid value: integer `70000`, expected u16").

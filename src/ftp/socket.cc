@@ -196,10 +196,6 @@ FtpResult<size_t> Socket::receive_some(char* buffer, size_t size, const IoWait& 
   }
 }
 
-void Socket::shutdown_send() const {
-  ::shutdown(fd_, SHUT_WR);
-}
-
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
                               std::optional<std::chrono::milliseconds> timeout,
                               const CancelFlag* cancel, int receive_buffer) {

@@ -59,8 +59,6 @@ class Socket {
   // Reads at most `size` bytes; 0 at the end of the stream. Fails when nothing arrives within
   // the bounds of `wait`.
   FtpResult<size_t> receive_some(char* buffer, size_t size, const IoWait& wait = {}) const;
-  // Half-closes the sending direction, so the peer reads the end of the stream.
-  void shutdown_send() const;
 
  private:
   int fd_ = -1;
