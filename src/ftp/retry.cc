@@ -4,9 +4,24 @@
 
 namespace sk {
 
+namespace {
+
+// How long a refusal waits to see whether the server hangs up after it. vsftpd answers a
+// failure of its own session ("500 OOPS: ...") and ends the session at once, so the close
+// follows the reply within moments; what the server refused is then worth another try.
+constexpr std::chrono::milliseconds kHangUpWait{10};
+
+bool broke(const PooledConn& conn, const FtpError& error) {
+  if (breaks_connection(error)) return true;
+  return error.kind == FtpError::Kind::UnexpectedReply && conn.session &&
+         conn.session->server_hung_up(kHangUpWait);
+}
+
+}  // namespace
+
 bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledConn conn,
                            const FtpError& error, bool transfer) {
-  if (!breaks_connection(error)) {
+  if (!broke(conn, error)) {
     pool_return(pools, site_id, std::move(conn), transfer);
     return true;
   }

@@ -25,7 +25,8 @@ inline constexpr std::array<std::chrono::milliseconds, 2> kRetryPauses = {
     std::chrono::milliseconds(400), std::chrono::milliseconds(800)};
 
 // Settles one attempt that failed with `error` on `conn`: a connection that stays sound (a
-// reply other than 421, an invalid address) goes back to the pool and the answer is true;
+// reply other than 421 after which the server keeps the session, an invalid address) goes
+// back to the pool and the answer is true;
 // a broken one is dropped without QUIT, counted out of the pool, and after a 421 or a refused
 // connection the pool's cap is lowered; the answer is false.
 bool settle_failed_attempt(FtpPools& pools, const std::string& site_id, PooledConn conn,

@@ -112,6 +112,15 @@ bool FtpSession::data_connection_open() const {
   return data_open_;
 }
 
+bool FtpSession::server_hung_up(std::chrono::milliseconds within) const {
+  int fd;
+  {
+    MutexLock hold(lock_);
+    fd = control_.socket().fd();
+  }
+  return fd >= 0 && peer_hung_up(fd, within);
+}
+
 bool FtpSession::pipelines_transfers() const {
   MutexLock hold(lock_);
   return pipelining_;

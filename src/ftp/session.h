@@ -68,6 +68,9 @@ class FtpSession {
   const SocketAddress& peer() const { return peer_; }
   const SocketAddress& local() const { return local_; }
   bool data_connection_open() const;
+  // Whether the server closed the control connection, within `within`, after its last reply
+  // (see peer_hung_up). No lock is held while waiting.
+  bool server_hung_up(std::chrono::milliseconds within) const;
   // Whether transfer commands still go out together with their PASV (data_connection.h);
   // false once the server refused one sent that way.
   bool pipelines_transfers() const;

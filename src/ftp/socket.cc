@@ -196,6 +196,19 @@ FtpResult<size_t> Socket::receive_some(char* buffer, size_t size, const IoWait& 
   }
 }
 
+bool peer_hung_up(int fd, std::chrono::milliseconds within) {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, static_cast<int>(within.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR)) return true;
+  char byte;
+  ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0;
+}
+
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
                               std::optional<std::chrono::milliseconds> timeout,
                               const CancelFlag* cancel, int receive_buffer) {

@@ -76,6 +76,10 @@ inline constexpr int kDataReceiveBuffer = 4 << 20;
 // with the Connection error "connection timed out"; without one the system's timeout holds.
 // A set `cancel` ends the wait for the connection with cancelled_error(). A `receive_buffer`
 // above 0 is asked for as above, before the connection is made.
+// True when the peer of the connected socket `fd` has closed its side, with nothing of its
+// left unread, within `within`: a server that ends its session right after a failure reply.
+bool peer_hung_up(int fd, std::chrono::milliseconds within);
+
 FtpResult<Socket> connect_tcp(const SocketAddress& address,
                               std::optional<std::chrono::milliseconds> timeout,
                               const CancelFlag* cancel = nullptr, int receive_buffer = 0);

@@ -68,6 +68,20 @@ TEST_F(RetryTest, ServerRefusalIsNotRetriedAndTheConnectionGoesBack) {
   EXPECT_EQ(Pool().open, 1u);
 }
 
+// vsftpd answers a failure of its own session ("500 OOPS") and hangs up: the work is tried
+// again on a fresh connection, not counted as refused.
+TEST_F(RetryTest, ARefusalAfterWhichTheServerHangsUpIsTriedAgain) {
+  OnDelete([](FakeFtpConn& c) {
+    if (c.index() > 0) return c.send("250 Deleted\r\n");
+    c.send("500 OOPS: vsf_sysutil_bind\r\n");
+    c.close();
+  });
+  auto r = Delete();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(clock_->sleeps(), (Pauses{400ms}));
+  EXPECT_EQ(fake_.connections(), 2);
+}
+
 TEST_F(RetryTest, BrokenConnectionIsTriedThreeTimesWithPausesOnFreshConnections) {
   OnDelete([](FakeFtpConn& c) { c.close(); });
   auto r = Delete();
