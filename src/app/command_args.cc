@@ -107,14 +107,20 @@ Result<SiteArgs> site_args(const BackendState& state, const Args& args) {
   return SiteArgs{state, std::move(*site_id)};
 }
 
-Result<SiteItem> site_item(const BackendState& state, const Args& args, SiteNeed need) {
+Result<SiteRelArgs> site_rel_args(const BackendState& state, const Args& args) {
   auto call = site_args(state, args);
   if (!call) return std::move(call).take_error();
   auto rel = args.name("rel");
   if (!rel) return std::move(rel).take_error();
-  auto site = call->site(need, *rel);
+  return SiteRelArgs{std::move(*call), std::move(*rel)};
+}
+
+Result<SiteItem> site_item(const BackendState& state, const Args& args, SiteNeed need) {
+  auto item = site_rel_args(state, args);
+  if (!item) return std::move(item).take_error();
+  auto site = item->call.site(need, item->rel);
   if (!site) return std::move(site).take_error();
-  return SiteItem{std::move(*site), std::move(*rel)};
+  return SiteItem{std::move(*site), std::move(item->rel)};
 }
 
 }  // namespace sk

@@ -107,6 +107,15 @@ struct SiteArgs {
 // Reads "siteId" for a command on one site of `state`.
 Result<SiteArgs> site_args(const BackendState& state, const Args& args);
 
+// What a command on one site and one item in it starts with: SiteArgs and "rel", read in that
+// order; the command reads its other arguments next and then asks for the site with the rel.
+struct SiteRelArgs {
+  SiteArgs call;
+  std::string rel;
+};
+
+Result<SiteRelArgs> site_rel_args(const BackendState& state, const Args& args);
+
 // A site and one item in it, named by "rel".
 struct SiteItem {
   Site site;

@@ -95,18 +95,17 @@ Result<bool> optional_flag(const Args& args, const char* key) {
 // With "withStamp": {"text","stamp"}, the stamp taken before the text is read, so a change
 // made meanwhile shows at the next save; otherwise the text alone.
 Result<std::string> file_read(const AppHandle&, const BackendState& state, const Args& args) {
-  auto call = site_args(state, args);
-  if (!call) return std::move(call).take_error();
-  auto rel = args.name("rel");
-  if (!rel) return std::move(rel).take_error();
+  auto item = site_rel_args(state, args);
+  if (!item) return std::move(item).take_error();
+  const std::string& rel = item->rel;
   auto with_stamp = optional_flag(args, "withStamp");
   if (!with_stamp) return std::move(with_stamp).take_error();
-  auto site = call->site(SiteNeed::Folder, *rel);
+  auto site = item->call.site(SiteNeed::Folder, rel);
   if (!site) return std::move(site).take_error();
   const std::string& base = site->localPath;
-  if (!*with_stamp) return reply_text(read_text_file(base, *rel));
-  std::string stamp = editor_file_stamp(base, *rel);
-  auto text = read_text_file(base, *rel);
+  if (!*with_stamp) return reply_text(read_text_file(base, rel));
+  std::string stamp = editor_file_stamp(base, rel);
+  auto text = read_text_file(base, rel);
   if (!text) return text;
   return JsonWriter()
       .begin_object()
@@ -128,25 +127,24 @@ std::string checked_write_json(const CheckedWrite& w) {
 // file_read, only while the file still has it; with "expect" null, whatever is there; both
 // answer checked_write_json.
 Result<std::string> file_write(const AppHandle&, const BackendState& state, const Args& args) {
-  auto call = site_args(state, args);
-  if (!call) return std::move(call).take_error();
-  auto rel = args.name("rel");
-  if (!rel) return std::move(rel).take_error();
+  auto item = site_rel_args(state, args);
+  if (!item) return std::move(item).take_error();
+  const std::string& rel = item->rel;
   auto content = args.text("content");
   if (!content) return std::move(content).take_error();
   auto expect_value = args.optional_value("expect");
   if (!expect_value) return std::move(expect_value).take_error();
   auto expect = args.optional_text("expect");
   if (!expect) return std::move(expect).take_error();
-  auto site = call->site(SiteNeed::Folder, *rel);
+  auto site = item->call.site(SiteNeed::Folder, rel);
   if (!site) return std::move(site).take_error();
   const std::string& base = site->localPath;
-  if (!*expect_value) return reply_status(write_text_file(base, *rel, *content));
+  if (!*expect_value) return reply_status(write_text_file(base, rel, *content));
   if (!*expect) {
-    if (auto st = write_text_file(base, *rel, *content); !st) return std::move(st).take_error();
-    return checked_write_json(CheckedWrite{true, editor_file_stamp(base, *rel)});
+    if (auto st = write_text_file(base, rel, *content); !st) return std::move(st).take_error();
+    return checked_write_json(CheckedWrite{true, editor_file_stamp(base, rel)});
   }
-  auto written = write_text_file_if(base, *rel, *content, **expect);
+  auto written = write_text_file_if(base, rel, *content, **expect);
   if (!written) return std::move(written).take_error();
   return checked_write_json(*written);
 }

@@ -95,20 +95,19 @@ Result<std::vector<std::string>> delete_remote_item(const BackendState& state, c
 }
 
 Result<std::string> remote_delete(const AppHandle&, const BackendState& state, const Args& args) {
-  auto call = site_args(state, args);
-  if (!call) return std::move(call).take_error();
-  auto rel = args.name("rel");
-  if (!rel) return std::move(rel).take_error();
+  auto item = site_rel_args(state, args);
+  if (!item) return std::move(item).take_error();
+  const std::string& rel = item->rel;
   auto is_dir = args.flag("isDir");
   if (!is_dir) return std::move(is_dir).take_error();
-  auto site = call->site(SiteNeed::Site, *rel);
+  auto site = item->call.site(SiteNeed::Site, rel);
   if (!site) return std::move(site).take_error();
-  if (names_remote_root(*rel)) return fail(kSiteFolderDeleteText);
-  auto refused = delete_remote_item(state, *site, *rel, *is_dir);
+  if (names_remote_root(rel)) return fail(kSiteFolderDeleteText);
+  auto refused = delete_remote_item(state, *site, rel, *is_dir);
   if (!refused) return std::move(refused).take_error();
   // Part of the folder is still there: its history stays, and the first refusal is the answer.
   if (!refused->empty()) return fail(refused->front());
-  return reply_status(prune_sync_history(state.data_dir, *state.history_lock, site->id, *rel));
+  return reply_status(prune_sync_history(state.data_dir, *state.history_lock, site->id, rel));
 }
 
 Result<std::string> remote_mkdir(const AppHandle&, const BackendState& state, const Args& args) {
