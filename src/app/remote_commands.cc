@@ -56,7 +56,8 @@ Result<std::string> site_test(const AppHandle&, const BackendState& state, const
 Result<std::string> remote_list(const AppHandle&, const BackendState& state, const Args& args) {
   auto item = site_item(state, args, SiteNeed::Site);
   if (!item) return std::move(item).take_error();
-  const auto& [site, rel] = *item;
+  const Site& site = item->site;
+  const std::string& rel = item->rel;
   size_t count = 0;
   auto answer = [&]() -> Result<std::string> {
     auto entries = with_pooled_conn(
@@ -113,7 +114,8 @@ Result<std::string> remote_delete(const AppHandle&, const BackendState& state, c
 Result<std::string> remote_mkdir(const AppHandle&, const BackendState& state, const Args& args) {
   auto item = site_item(state, args, SiteNeed::Site);
   if (!item) return std::move(item).take_error();
-  const auto& [site, rel] = *item;
+  const Site& site = item->site;
+  const std::string& rel = item->rel;
   Status made = with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
     return make_remote_dir(conn, remote_path_of(conn, site, rel));
   });
