@@ -123,4 +123,16 @@ Result<SiteItem> site_item(const BackendState& state, const Args& args, SiteNeed
   return SiteItem{std::move(*site), std::move(item->rel)};
 }
 
+Result<SiteRename> site_rename(const BackendState& state, const Args& args, SiteNeed need) {
+  auto call = site_args(state, args);
+  if (!call) return std::move(call).take_error();
+  auto from = args.name("from");
+  if (!from) return std::move(from).take_error();
+  auto to = args.name("to");
+  if (!to) return std::move(to).take_error();
+  auto site = call->site(need, *from, *to);
+  if (!site) return std::move(site).take_error();
+  return SiteRename{std::move(*site), std::move(*from), std::move(*to)};
+}
+
 }  // namespace sk

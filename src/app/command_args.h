@@ -126,4 +126,15 @@ struct SiteItem {
 // site as SiteArgs::site finds it for `need`, with the rel free of NUL.
 Result<SiteItem> site_item(const BackendState& state, const Args& args, SiteNeed need);
 
+// A site and an item in it to be renamed, named by "from" and "to".
+struct SiteRename {
+  Site site;
+  std::string from;
+  std::string to;
+};
+
+// The start of a rename: "siteId", "from" and "to" read, then the site as SiteArgs::site
+// finds it for `need`, with both names free of NUL.
+Result<SiteRename> site_rename(const BackendState& state, const Args& args, SiteNeed need);
+
 }  // namespace sk

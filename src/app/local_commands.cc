@@ -45,15 +45,12 @@ Result<std::string> local_delete(const AppHandle&, const BackendState& state, co
 }
 
 Result<std::string> local_rename(const AppHandle&, const BackendState& state, const Args& args) {
-  auto call = site_args(state, args);
-  if (!call) return std::move(call).take_error();
-  auto from = args.name("from");
-  if (!from) return std::move(from).take_error();
-  auto to = args.name("to");
-  if (!to) return std::move(to).take_error();
-  auto site = call->site(SiteNeed::Folder, *to, *from);
-  if (!site) return std::move(site).take_error();
-  return reply_status(rename_local_item(site->localPath, *from, *to));
+  auto item = site_rename(state, args, SiteNeed::Folder);
+  if (!item) return std::move(item).take_error();
+  const Site& site = item->site;
+  const std::string& from = item->from;
+  const std::string& to = item->to;
+  return reply_status(rename_local_item(site.localPath, from, to));
 }
 
 Result<std::string> local_mkdir(const AppHandle&, const BackendState& state, const Args& args) {

@@ -123,18 +123,15 @@ Result<std::string> remote_mkdir(const AppHandle&, const BackendState& state, co
 }
 
 Result<std::string> remote_rename(const AppHandle&, const BackendState& state, const Args& args) {
-  auto call = site_args(state, args);
-  if (!call) return std::move(call).take_error();
-  auto from = args.name("from");
-  if (!from) return std::move(from).take_error();
-  auto to = args.name("to");
-  if (!to) return std::move(to).take_error();
-  auto site = call->site(SiteNeed::Site, *from, *to);
-  if (!site) return std::move(site).take_error();
+  auto item = site_rename(state, args, SiteNeed::Site);
+  if (!item) return std::move(item).take_error();
+  const Site& site = item->site;
+  const std::string& from = item->from;
+  const std::string& to = item->to;
   Status renamed =
-      with_pooled_conn(*state.pools, *state.secrets, *site, false, [&](PooledConn& conn) {
-        return rename_remote(conn, remote_path_of(conn, *site, *from),
-                             remote_path_of(conn, *site, *to));
+      with_pooled_conn(*state.pools, *state.secrets, site, false, [&](PooledConn& conn) {
+        return rename_remote(conn, remote_path_of(conn, site, from),
+                             remote_path_of(conn, site, to));
       });
   return reply_status(std::move(renamed));
 }
